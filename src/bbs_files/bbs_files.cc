@@ -1,0 +1,77 @@
+#include "bbs_files/bbs_files.h"
+
+#include "text/file_name.h"
+
+namespace phoneidx {
+namespace {
+
+const size_t kPhone1Offset = 387;
+const size_t kPhone2Offset = 403;
+
+Field CountedStringAt(const UserRecord& record, size_t offset) {
+  // The length byte is taken as stored; at most 255 bytes follow, which stay
+  // inside the record from every field offset used here.
+  return Field{record.bytes + offset + 1, record.bytes[offset]};
+}
+
+}  // namespace
+
+Failure ReadUserFileDir(Host& host, const char* bbs_home, size_t home_length, UserFileDir* out) {
+  FileName name;
+  JoinFileName(bbs_home, home_length, "CONFIG.PRO", &name);
+
+  int handle = -1;
+  DosError error = host.open_existing(name.text, &handle);
+  if (error) return Fail(error, Step::kConfigOpen);
+  error = host.seek(handle, kUserFileDirOffset);
+  if (error) return Fail(error, Step::kConfigSeek);
+  uint8_t field[kUserFileDirRoom];
+  size_t got = 0;
+  error = host.read(handle, field, sizeof field, &got);
+  if (error) return Fail(error, Step::kConfigRead);
+  if (got < sizeof field) return Fail(kShortRead, Step::kConfigRead);
+  error = host.close(handle);
+  if (error) return Fail(error, Step::kConfigClose);
+
+  size_t length = 0;
+  while (length < kUserFileDirRoom && field[length] != 0) {
+    out->text[length] = static_cast<char>(field[length]);
+    ++length;
+  }
+  out->text[length] = '\0';
+  out->length = length;
+  return Ok();
+}
+
+Field Name(const UserRecord& record) { return CountedStringAt(record, 0); }
+Field Phone1(const UserRecord& record) { return CountedStringAt(record, kPhone1Offset); }
+Field Phone2(const UserRecord& record) { return CountedStringAt(record, kPhone2Offset); }
+
+Failure OpenUserFile(Host& host, const UserFileDir& dir, UserFile* out) {
+  FileName name;
+  JoinFileName(dir.text, dir.length, "USERS.BBS", &name);
+  DosError error = host.open_existing(name.text, &out->handle);
+  if (error) return Fail(error, Step::kUsersOpen);
+  return Ok();
+}
+
+int32_t RecordCount(Host& host, const UserFile& file) {
+  // Bytes after the last whole record do not count.
+  return static_cast<int32_t>(host.file_size(file.handle) / kUserRecordSize);
+}
+
+Failure ReadNextRecord(Host& host, const UserFile& file, UserRecord* record) {
+  size_t got = 0;
+  DosError error = host.read(file.handle, record->bytes, kUserRecordSize, &got);
+  if (error) return Fail(error, Step::kUsersRead);
+  if (got < kUserRecordSize) return Fail(kShortRead, Step::kUsersRead);
+  return Ok();
+}
+
+Failure CloseUserFile(Host& host, const UserFile& file) {
+  DosError error = host.close(file.handle);
+  if (error) return Fail(error, Step::kUsersClose);
+  return Ok();
+}
+
+}  // namespace phoneidx

@@ -1,0 +1,58 @@
+// The two files of the ProBoard package that the index is made from:
+// CONFIG.PRO (where the user file lies) and USERS.BBS (the user records).
+// Both are opened with read and write access, as the package itself does,
+// and never written.
+#ifndef PHONEIDX_BBS_FILES_BBS_FILES_H
+#define PHONEIDX_BBS_FILES_BBS_FILES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "failure/failure.h"
+#include "host/host.h"
+
+namespace phoneidx {
+
+const uint32_t kUserFileDirOffset = 239;
+const size_t kUserFileDirRoom = 61;
+const size_t kUserRecordSize = 1016;
+
+// The directory of USERS.BBS as stored: up to the first NUL of its field,
+// 0 to 61 characters, nothing changed.
+struct UserFileDir {
+  char text[kUserFileDirRoom + 1];
+  size_t length;
+};
+
+// Opens `bbs_home` + "CONFIG.PRO", reads the user-file directory field and
+// closes the file again.
+Failure ReadUserFileDir(Host& host, const char* bbs_home, size_t home_length, UserFileDir* out);
+
+// A view of one counted-string field inside a record.
+struct Field {
+  const uint8_t* bytes;
+  size_t length;
+};
+
+struct UserRecord {
+  uint8_t bytes[kUserRecordSize];
+};
+
+Field Name(const UserRecord& record);
+Field Phone1(const UserRecord& record);
+Field Phone2(const UserRecord& record);
+
+struct UserFile {
+  int handle;
+};
+
+// Opens `dir` + "USERS.BBS" exactly as the directory is stored.
+Failure OpenUserFile(Host& host, const UserFileDir& dir, UserFile* out);
+// The number of whole records in the file right now.
+int32_t RecordCount(Host& host, const UserFile& file);
+Failure ReadNextRecord(Host& host, const UserFile& file, UserRecord* record);
+Failure CloseUserFile(Host& host, const UserFile& file);
+
+}  // namespace phoneidx
+
+#endif

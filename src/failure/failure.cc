@@ -1,0 +1,73 @@
+#include "failure/failure.h"
+
+namespace phoneidx {
+namespace {
+
+// Segment: the file the step works on (1 CONFIG.PRO, 2 USERS.BBS,
+// 3 PHONE.IDX); offset: the step in the order the run makes them.
+struct Location {
+  Step step;
+  uint16_t segment;
+  uint16_t offset;
+};
+
+const Location kLocations[] = {
+    {Step::kConfigOpen, 0x0001, 0x0001},     {Step::kConfigSeek, 0x0001, 0x0002},
+    {Step::kConfigRead, 0x0001, 0x0003},     {Step::kConfigClose, 0x0001, 0x0004},
+    {Step::kUsersOpen, 0x0002, 0x0001},      {Step::kUsersRead, 0x0002, 0x0002},
+    {Step::kUsersClose, 0x0002, 0x0003},     {Step::kIndexCreate, 0x0003, 0x0001},
+    {Step::kIndexSignature, 0x0003, 0x0002}, {Step::kIndexNameKey, 0x0003, 0x0003},
+    {Step::kIndexPhone2Key, 0x0003, 0x0004}, {Step::kIndexPhone1Key, 0x0003, 0x0005},
+    {Step::kIndexClose, 0x0003, 0x0006},
+};
+
+void Hex4(uint16_t value, char* out) {
+  const char kDigits[] = "0123456789ABCDEF";
+  for (int k = 3; k >= 0; --k) {
+    out[k] = kDigits[value & 0xF];
+    value = static_cast<uint16_t>(value >> 4);
+  }
+}
+
+size_t Append(char* out, size_t at, const char* text) {
+  while (*text) out[at++] = *text++;
+  return at;
+}
+
+}  // namespace
+
+void FormatLocation(Step step, char out[9]) {
+  uint16_t segment = 0xFFFF, offset = 0xFFFF;
+  for (const Location& location : kLocations) {
+    if (location.step == step) {
+      segment = location.segment;
+      offset = location.offset;
+    }
+  }
+  Hex4(segment, out);
+  out[4] = ':';
+  Hex4(offset, out + 5);
+}
+
+size_t FormatRunError(const Failure& failure, char* out) {
+  size_t n = Append(out, 0, "Runtime error ");
+  int number = failure.error;
+  if (number < 0 || number > 999) number = 999;  // never more than three digits
+  out[n++] = static_cast<char>('0' + number / 100);
+  out[n++] = static_cast<char>('0' + number / 10 % 10);
+  out[n++] = static_cast<char>('0' + number % 10);
+  n = Append(out, n, " at ");
+  FormatLocation(failure.step, out + n);
+  n += 9;
+  out[n++] = '.';
+  return n;
+}
+
+int RunError(Host& host, const Failure& failure) {
+  char line[40];
+  size_t length = FormatRunError(failure, line);
+  host.report_line(line, length);
+  return failure.error;
+}
+
+}  // namespace phoneidx

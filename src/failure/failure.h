@@ -1,0 +1,55 @@
+// Failed file steps: which step, which DOS error number, and the one line
+// ("Runtime error NNN at SSSS:OOOO.") that reports it.
+#ifndef PHONEIDX_FAILURE_FAILURE_H
+#define PHONEIDX_FAILURE_FAILURE_H
+
+#include <stddef.h>
+
+#include "host/host.h"
+
+namespace phoneidx {
+
+// Every checked file step of a run. Each has its own location in the
+// RunError line (the table is in failure.cc and in the README).
+enum class Step {
+  kConfigOpen,
+  kConfigSeek,
+  kConfigRead,
+  kConfigClose,
+  kUsersOpen,
+  kUsersRead,
+  kUsersClose,
+  kIndexCreate,
+  kIndexSignature,
+  kIndexNameKey,
+  kIndexPhone2Key,
+  kIndexPhone1Key,
+  kIndexClose,
+};
+
+// Our own numbers for short transfers.
+const DosError kShortRead = 100;
+const DosError kShortWrite = 101;
+
+struct Failure {
+  DosError error;  // 0: no failure
+  Step step;
+};
+
+inline Failure Ok() { return Failure{0, Step::kConfigOpen}; }
+inline Failure Fail(DosError error, Step step) { return Failure{error, step}; }
+
+// "SSSS:OOOO" for a step: nine characters, no terminator.
+void FormatLocation(Step step, char out[9]);
+
+// "Runtime error NNN at SSSS:OOOO." into `out` (at least 31 bytes); returns
+// the length, without line end or terminator.
+size_t FormatRunError(const Failure& failure, char* out);
+
+// Makes the console current, writes the line to standard output and returns
+// the exit status, which is the error number.
+int RunError(Host& host, const Failure& failure);
+
+}  // namespace phoneidx
+
+#endif

@@ -1,0 +1,9 @@
+#include "host/posix/posix_host.h"
+#include "index_run/index_run.h"
+
+int main(int argc, char** argv) {
+  phoneidx::PosixHost host(argc, argv);
+  int status = phoneidx::Run(host);
+  host.Finish();
+  return status;
+}

@@ -1,0 +1,54 @@
+// The host layer for Linux and other POSIX systems.
+#ifndef PHONEIDX_HOST_POSIX_POSIX_HOST_H
+#define PHONEIDX_HOST_POSIX_POSIX_HOST_H
+
+#include <memory>
+#include <string>
+
+#include "host/host.h"
+#include "host/posix/console.h"
+
+namespace phoneidx {
+
+class PosixHost : public Host {
+ public:
+  PosixHost(int argc, char** argv);
+  ~PosixHost();
+
+  size_t environment(const char* name, char* out, size_t capacity) override;
+  size_t command_tail(char* out, size_t capacity) override;
+
+  DosError open_existing(const char* name, int* handle) override;
+  DosError create(const char* name, int* handle) override;
+  DosError seek(int handle, uint32_t position) override;
+  DosError read(int handle, void* buffer, size_t size, size_t* done) override;
+  DosError write(int handle, const void* data, size_t size, size_t* done) override;
+  uint32_t file_size(int handle) override;
+  DosError close(int handle) override;
+
+  void write_text(const char* text, size_t length) override;
+  void end_line() override;
+  int cursor_row() override;
+  void move_cursor(int column, int row) override;
+  bool refresh_due() override;
+  void refresh() override;
+  void begin_keys() override;
+  Key read_key() override;
+  void erase_shown(const uint8_t* bytes, size_t length) override;
+  void end_keys() override;
+  bool take_break() override;
+  void discard_typeahead() override;
+
+  void report_line(const char* text, size_t length) override;
+
+  // Makes the screen current and leaves the terminal as it was found.
+  void Finish();
+
+ private:
+  std::string tail_;
+  std::unique_ptr<PosixConsole> console_;
+};
+
+}  // namespace phoneidx
+
+#endif

@@ -1,0 +1,60 @@
+#include "phone_index/index_file.h"
+
+#include "phone_index/key_checksum.h"
+#include "text/file_name.h"
+
+namespace phoneidx {
+namespace {
+
+uint32_t NameKeyOf(const UserRecord& record) {
+  Field name = Name(record);
+  uint8_t upper[255];
+  return KeyChecksum(upper, UpperCaseAscii(name.bytes, name.length, upper));
+}
+
+uint32_t PhoneKeyOf(Field phone) {
+  uint8_t digits[255];
+  return KeyChecksum(digits, DigitsOnly(phone.bytes, phone.length, digits));
+}
+
+Failure WriteKey(Host& host, const IndexFile& file, uint32_t key, Step step) {
+  const uint8_t bytes[4] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
+                            static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 24)};
+  size_t put = 0;
+  DosError error = host.write(file.handle, bytes, sizeof bytes, &put);
+  if (error) return Fail(error, step);
+  if (put < sizeof bytes) return Fail(kShortWrite, step);
+  return Ok();
+}
+
+}  // namespace
+
+IndexEntry DeriveEntry(const UserRecord& record) {
+  return IndexEntry{NameKeyOf(record), PhoneKeyOf(Phone2(record)), PhoneKeyOf(Phone1(record))};
+}
+
+Failure CreateIndex(Host& host, const char* bbs_home, size_t home_length, IndexFile* out) {
+  FileName name;
+  JoinFileName(bbs_home, home_length, "PHONE.IDX", &name);
+  DosError error = host.create(name.text, &out->handle);
+  if (error) return Fail(error, Step::kIndexCreate);
+  return WriteKey(host, *out, IndexSignature, Step::kIndexSignature);
+}
+
+Failure AddEntry(Host& host, const IndexFile& file, const UserRecord& record) {
+  // Each key is derived and written before the next is derived, so that a run
+  // that stops part-way leaves every key it got to.
+  Failure failure = WriteKey(host, file, NameKeyOf(record), Step::kIndexNameKey);
+  if (failure.error) return failure;
+  failure = WriteKey(host, file, PhoneKeyOf(Phone2(record)), Step::kIndexPhone2Key);
+  if (failure.error) return failure;
+  return WriteKey(host, file, PhoneKeyOf(Phone1(record)), Step::kIndexPhone1Key);
+}
+
+Failure CloseIndex(Host& host, const IndexFile& file) {
+  DosError error = host.close(file.handle);
+  if (error) return Fail(error, Step::kIndexClose);
+  return Ok();
+}
+
+}  // namespace phoneidx

@@ -1,0 +1,27 @@
+// The keys of PHONE.IDX: a CRC-32 (reflected, register started at all ones,
+// not inverted at the end) over upper-cased names and phone digits.
+#ifndef PHONEIDX_PHONE_INDEX_KEY_CHECKSUM_H
+#define PHONEIDX_PHONE_INDEX_KEY_CHECKSUM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace phoneidx {
+
+// The standard CRC-32 table, made by the compiler (no start-up code needed).
+struct CrcTableType {
+  uint32_t entry[256];
+  constexpr uint32_t operator[](size_t n) const { return entry[n]; }
+};
+extern const CrcTableType CrcTable;
+
+uint32_t KeyChecksum(const uint8_t* bytes, size_t length);
+
+// Both filters write into `out`, which must hold `length` bytes; they return
+// the number of bytes written.
+size_t UpperCaseAscii(const uint8_t* in, size_t length, uint8_t* out);
+size_t DigitsOnly(const uint8_t* in, size_t length, uint8_t* out);
+
+}  // namespace phoneidx
+
+#endif
