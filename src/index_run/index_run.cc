@@ -87,7 +87,7 @@ void CloseHome(BbsHome* home) {
   home->text[home->length] = '\0';
 }
 
-int Run(Host& host) {
+int RunIndex(Host& host) {
   Console console(host);
   console.Line(kBanner1);
   console.Line(kBanner2);

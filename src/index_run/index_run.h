@@ -33,7 +33,7 @@ void CloseHome(BbsHome* home);
 
 // Runs the index and returns the process's exit status: 0, an error number,
 // or 255 after a keyboard break.
-int Run(Host& host);
+int RunIndex(Host& host);
 
 }  // namespace phoneidx
 

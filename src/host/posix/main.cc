@@ -3,7 +3,7 @@
 
 int main(int argc, char** argv) {
   phoneidx::PosixHost host(argc, argv);
-  int status = phoneidx::Run(host);
+  int status = phoneidx::RunIndex(host);
   host.Finish();
   return status;
 }

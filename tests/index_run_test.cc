@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../tools/bbs_fixture.h"
+#include "failure/failure.h"
+#include "fake_host.h"
+#include "index_run/index_run.h"
+
+namespace phoneidx {
+namespace {
+
+const char kBanner[] =
+    "Quilmore    - Phone number indexer  (C) 2026 the phoneidx developers\n"
+    "Version 2.0 - Can't be used with Quilmore prior to version 0.30final\n"
+    "---------------------------------------------------------------------\n"
+    "\n"
+    "Writing PHONE.IDX\n";
+
+// C:\BBS\ with its user file in C:\BBS\MSGBASE\ and `records` users.
+void SetUpBbs(FakeHost& host, int records) {
+  host.files["C:\\BBS\\CONFIG.PRO"].bytes = bbs_fixture::ConfigPro("C:\\BBS\\MSGBASE\\");
+  std::vector<bbs_fixture::Bytes> all;
+  for (int k = 0; k < records; ++k)
+    all.push_back(bbs_fixture::UserRecord("User " + std::to_string(k), "555-01" + std::to_string(k), ""));
+  host.files["C:\\BBS\\MSGBASE\\USERS.BBS"].bytes = bbs_fixture::Concat(all);
+  host.env["PROBOARD"] = "C:\\BBS";
+}
+
+std::vector<Key> Typed(const std::string& text) {
+  std::vector<Key> keys;
+  for (unsigned char c : text) keys.push_back(FakeHost::Char(c));
+  keys.push_back(FakeHost::Char(0x0D));
+  return keys;
+}
+
+TEST(IndexRun, WholeRunDialogueStepsAndIndex) {
+  FakeHost host;
+  SetUpBbs(host, 3);
+  EXPECT_EQ(RunIndex(host), 0);
+  EXPECT_EQ(host.ScreenText(), std::string(kBanner) + "Processing user 3/3\nDone\n\n\n");  // and the cursor's row
+  EXPECT_TRUE(host.reports.empty());
+  std::vector<std::string> expected = {
+      "open C:\\BBS\\CONFIG.PRO", "seek 239", "read 61", "close C:\\BBS\\CONFIG.PRO",
+      "open C:\\BBS\\MSGBASE\\USERS.BBS", "create C:\\BBS\\PHONE.IDX", "write 4"};
+  for (int k = 0; k < 3; ++k)
+    expected.insert(expected.end(), {"read 1016", "write 4", "write 4", "write 4"});
+  expected.insert(expected.end(), {"close C:\\BBS\\MSGBASE\\USERS.BBS", "close C:\\BBS\\PHONE.IDX"});
+  EXPECT_EQ(host.steps, expected);
+  EXPECT_EQ(host.files["C:\\BBS\\PHONE.IDX"].bytes.size(), 4u + 12u * 3u);
+}
+
+TEST(IndexRun, EmptyUserFileGivesSignatureOnly) {
+  FakeHost host;
+  SetUpBbs(host, 0);
+  host.files["C:\\BBS\\MSGBASE\\USERS.BBS"].bytes.assign(1015, 0);
+  EXPECT_EQ(RunIndex(host), 0);
+  EXPECT_EQ(host.ScreenText(), std::string(kBanner) + "Processing user \nDone\n\n\n");
+  EXPECT_EQ(host.files["C:\\BBS\\PHONE.IDX"].bytes, (std::vector<uint8_t>{0x30, 0x00, 0x00, 0xFA}));
+}
+
+TEST(IndexRun, EveryCounterDrawnWhenTheScreenIsAlwaysDue) {
+  FakeHost host;
+  SetUpBbs(host, 12);
+  host.refresh_always = true;
+  EXPECT_EQ(RunIndex(host), 0);
+  EXPECT_EQ(host.Row(6), "Processing user 12/12");
+  EXPECT_GE(host.refreshes, 12);
+  EXPECT_EQ(host.size_calls, 1 + 12);  // the total once, then one per counter shown
+}
+
+TEST(IndexRun, HeldBackCountersCostNoSizeCheck) {
+  FakeHost host;
+  SetUpBbs(host, 50);
+  EXPECT_EQ(RunIndex(host), 0);
+  EXPECT_EQ(host.Row(6), "Processing user 50/50");
+  EXPECT_EQ(host.size_calls, 2);  // the total, and the last counter
+}
+
+TEST(IndexRun, CounterShowsTheCountOfTheMomentAndOverwritesInPlace) {
+  // The file grows while it is read: N stays as taken, the counter tells the
+  // truth. A longer counter left behind is not cleared.
+  class GrowingHost : public FakeHost {
+   public:
+    DosError read(int handle, void* buffer, size_t size, size_t* done) override {
+      DosError e = FakeHost::read(handle, buffer, size, done);
+      if (size == 1016) files["C:\\BBS\\MSGBASE\\USERS.BBS"].bytes.resize(20 * 1016);
+      return e;
+    }
+  } host;
+  SetUpBbs(host, 2);
+  host.refresh_always = true;
+  EXPECT_EQ(RunIndex(host), 0);
+  EXPECT_EQ(host.Row(6), "Processing user 2/20");
+  EXPECT_EQ(host.files["C:\\BBS\\PHONE.IDX"].bytes.size(), 4u + 24u);
+}
+
+TEST(IndexRun, HomeDirectoryResolution) {
+  struct Case {
+    const char* label;
+    std::map<std::string, std::string> env;
+    std::string tail;
+    std::string typed;  // empty: nothing is asked
+    std::string config_opened;
+  } cases[] = {
+      {"PROBOARD first", {{"PROBOARD", "C:\\BBS\\"}, {"PB", "D:\\OTHER\\"}}, "", "", "C:\\BBS\\CONFIG.PRO"},
+      {"PB when PROBOARD is empty", {{"PROBOARD", ""}, {"PB", "D:\\OTHER"}}, "", "", "D:\\OTHER\\CONFIG.PRO"},
+      {"the argument wins", {{"PROBOARD", "C:\\BBS\\"}, {"PB", "D:\\X"}}, "E:\\ARG", "", "E:\\ARG\\CONFIG.PRO"},
+      {"first argument only, split at blanks and controls", {}, " \t E:\\A\x01rest more", "", "E:\\A\\CONFIG.PRO"},
+      {"values kept as stored, blanks too", {{"PB", " c:\\my bbs "}}, "", "", " c:\\my bbs \\CONFIG.PRO"},
+      {"a slash still gets a backslash", {{"PB", "/srv/bbs/"}}, "", "", "/srv/bbs/\\CONFIG.PRO"},
+      {"a blank tail is no argument", {{"PB", "C:\\B"}}, "   ", "", "C:\\B\\CONFIG.PRO"},
+      {"typed answer", {}, "", "C:\\BBS", "C:\\BBS\\CONFIG.PRO"},
+      {"typed answer keeps its trailing blank", {}, "", "C:\\BBS ", "C:\\BBS \\CONFIG.PRO"},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.env = c.env;
+    host.tail = c.tail;
+    if (!c.typed.empty()) host.keys = Typed(c.typed);
+    EXPECT_EQ(RunIndex(host), 2) << c.label;  // no CONFIG.PRO anywhere
+    ASSERT_FALSE(host.opened_names.empty()) << c.label;
+    EXPECT_EQ(host.opened_names[0], c.config_opened) << c.label;
+    bool asked = host.ScreenText().find("environnement") != std::string::npos;
+    EXPECT_EQ(asked, !c.typed.empty()) << c.label;
+  }
+}
+
+TEST(IndexRun, PromptWhenNothingNamesTheHome) {
+  FakeHost host;
+  host.keys = Typed("");
+  EXPECT_EQ(RunIndex(host), 2);
+  EXPECT_EQ(host.opened_names.at(0), "\\CONFIG.PRO");  // the root of the current drive
+  EXPECT_EQ(host.ScreenText(), std::string(kBanner) +
+                                   "No ProBoard environnement variable found. Please type the "
+                                   "complete path of\nyour ProBoard BBS: \n\n");
+  EXPECT_EQ(host.reports, std::vector<std::string>{"Runtime error 002 at 0001:0001."});
+}
+
+TEST(IndexRun, LongHomeDirectories) {
+  // 255 characters: the backslash is added all the same.
+  FakeHost full;
+  full.env["PROBOARD"] = std::string(255, 'h');
+  EXPECT_EQ(RunIndex(full), 2);
+  EXPECT_EQ(full.opened_names.at(0), std::string(255, 'h') + "\\CONFIG.PRO");
+
+  // Longer values are never cut to open some other directory's files.
+  for (const char* where : {"PROBOARD", "PB", "argument"}) {
+    FakeHost host;
+    std::string value(256, 'h');
+    if (std::string(where) == "argument") host.tail = value; else host.env[where] = value;
+    EXPECT_EQ(RunIndex(host), 3) << where;
+    EXPECT_TRUE(host.steps.empty()) << where;
+    EXPECT_EQ(host.reports, std::vector<std::string>{"Runtime error 003 at 0001:0001."}) << where;
+  }
+}
+
+TEST(IndexRun, EachFailedStepHasItsOwnLineAndStatus) {
+  struct Case {
+    const char* op;
+    int call;
+    DosError error;
+    bool index_created;
+  } cases[] = {
+      {"open", 1, 2, false},    {"seek", 1, 6, false},    {"read", 1, 5, false},
+      {"close", 1, 6, false},   {"open", 2, 3, false},    {"create", 1, 4, false},
+      {"write", 1, 150, true},  {"read", 2, 162, true},   {"write", 2, 5, true},
+      {"write", 3, 152, true},  {"write", 4, 19, true},   {"close", 2, 6, true},
+      {"close", 3, 5, true},
+  };
+  std::set<std::string> locations;
+  for (const Case& c : cases) {
+    FakeHost host;
+    SetUpBbs(host, 1);
+    host.files["C:\\BBS\\PHONE.IDX"].bytes = {1, 2, 3};  // an earlier index
+    host.faults[{c.op, c.call}] = c.error;
+    EXPECT_EQ(RunIndex(host), c.error) << c.op << c.call;
+    ASSERT_EQ(host.reports.size(), 1u) << c.op << c.call;
+    char number[4];
+    snprintf(number, sizeof number, "%03d", c.error);
+    const std::string& line = host.reports[0];
+    EXPECT_EQ(line.substr(0, 18), std::string("Runtime error ") + number + " ") << line;
+    locations.insert(line.substr(21));
+    EXPECT_EQ(host.files["C:\\BBS\\PHONE.IDX"].bytes != (std::vector<uint8_t>{1, 2, 3}), c.index_created)
+        << c.op << c.call;
+    EXPECT_EQ(host.ScreenText().find("Done"), std::string::npos);
+  }
+  EXPECT_EQ(locations.size(), sizeof cases / sizeof cases[0]) << "locations must differ by step";
+}
+
+TEST(IndexRun, ShortTransfers) {
+  FakeHost reader;
+  SetUpBbs(reader, 2);
+  reader.files["C:\\BBS\\MSGBASE\\USERS.BBS"].bytes.resize(1016 + 1016);
+  class ShrinkingHost : public FakeHost {
+   public:
+    DosError read(int handle, void* buffer, size_t size, size_t* done) override {
+      if (size == 1016 && ++records == 2) files["C:\\BBS\\MSGBASE\\USERS.BBS"].bytes.resize(1016 + 10);
+      return FakeHost::read(handle, buffer, size, done);
+    }
+    int records = 0;
+  } host;
+  SetUpBbs(host, 2);
+  EXPECT_EQ(RunIndex(host), 100);
+  EXPECT_EQ(host.reports, std::vector<std::string>{"Runtime error 100 at 0002:0002."});
+  EXPECT_EQ(host.Row(6), "Processing user 2/1");  // the counter, then the failure
+  EXPECT_EQ(host.files["C:\\BBS\\PHONE.IDX"].bytes.size(), 4u + 12u);
+
+  FakeHost full;
+  SetUpBbs(full, 3);
+  full.disk_room = 4 + 12 + 6;
+  EXPECT_EQ(RunIndex(full), 101);
+  EXPECT_EQ(full.reports, std::vector<std::string>{"Runtime error 101 at 0003:0004."});
+  EXPECT_EQ(full.files["C:\\BBS\\PHONE.IDX"].bytes.size(), 4u + 12u + 6u);
+}
+
+TEST(IndexRun, KeyboardBreak) {
+  // During the banner: nothing is opened.
+  FakeHost early;
+  SetUpBbs(early, 3);
+  early.break_at_check = 2;
+  EXPECT_EQ(RunIndex(early), 255);
+  EXPECT_TRUE(early.steps.empty());
+  EXPECT_TRUE(early.reports.empty());
+  EXPECT_EQ(early.discards, 1);
+  EXPECT_NE(early.ScreenText().find("^C\n"), std::string::npos);
+
+  // In the loop: noticed after the counter, nothing more is read.
+  FakeHost loop;
+  SetUpBbs(loop, 3);
+  loop.break_at_check = 9 + 1 + 2;  // banner writes, "Processing user ", two counters
+  EXPECT_EQ(RunIndex(loop), 255);
+  EXPECT_EQ(loop.Row(6), "Processing user 2/3^C");
+  EXPECT_EQ(loop.files["C:\\BBS\\PHONE.IDX"].bytes.size(), 4u + 12u);
+  EXPECT_TRUE(loop.reports.empty());
+
+  // At the prompt: the answer is not used.
+  FakeHost prompt;
+  prompt.keys = {FakeHost::Char('C'), FakeHost::BreakKey()};
+  EXPECT_EQ(RunIndex(prompt), 255);
+  EXPECT_TRUE(prompt.steps.empty());
+  EXPECT_FALSE(prompt.keys_active);
+  EXPECT_EQ(prompt.Row(7), "your ProBoard BBS: C^C");
+}
+
+TEST(RunErrorLine, Format) {
+  char line[40];
+  size_t n = FormatRunError(Failure{2, Step::kConfigOpen}, line);
+  EXPECT_EQ(std::string(line, n), "Runtime error 002 at 0001:0001.");
+  n = FormatRunError(Failure{162, Step::kIndexClose}, line);
+  EXPECT_EQ(std::string(line, n), "Runtime error 162 at 0003:0006.");
+}
+
+}  // namespace
+}  // namespace phoneidx
