@@ -1,0 +1,377 @@
+// The built program on small fixture folders, with no terminal: the
+// dialogue then goes to standard error.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../tools/bbs_fixture.h"
+#include "run_program.h"
+
+namespace {
+
+using bbs_fixture::Bytes;
+using test_run::Exists;
+using test_run::Options;
+using test_run::ReadFile;
+using test_run::Result;
+using test_run::TempDir;
+
+const char kProgram[] = PHONEIDX_BINARY;
+
+const std::string kBanner =
+    "Quilmore    - Phone number indexer  (C) 2026 the phoneidx developers\r\n"
+    "Version 2.0 - Can't be used with Quilmore prior to version 0.30final\r\n"
+    "---------------------------------------------------------------------\r\n"
+    "\r\n"
+    "Writing PHONE.IDX\r\n";
+const std::string kPrompt =
+    "No ProBoard environnement variable found. Please type the complete path of\r\n"
+    "your ProBoard BBS: \r\n";
+
+// Bit by bit, straight from the polynomial, so that the program's table is
+// checked rather than copied.
+uint32_t ReferenceKey(const std::string& bytes) {
+  uint32_t r = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    r ^= b;
+    for (int k = 0; k < 8; ++k) r = (r & 1) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
+  }
+  return r;
+}
+
+std::string Digits(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  return s;
+}
+
+void PutLittleEndian(std::string& out, uint32_t v) {
+  for (int k = 0; k < 4; ++k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+
+struct User {
+  std::string name, phone1, phone2;
+};
+
+std::string ExpectedIndex(const std::vector<User>& users) {
+  std::string out("\x30\x00\x00\xFA", 4);
+  for (const User& u : users) {
+    PutLittleEndian(out, ReferenceKey(Upper(u.name)));
+    PutLittleEndian(out, ReferenceKey(Digits(u.phone2)));
+    PutLittleEndian(out, ReferenceKey(Digits(u.phone1)));
+  }
+  return out;
+}
+
+Bytes UsersBbs(const std::vector<User>& users) {
+  Bytes all;
+  for (const User& u : users) {
+    Bytes r = bbs_fixture::UserRecord(u.name, u.phone1, u.phone2);
+    all.insert(all.end(), r.begin(), r.end());
+  }
+  return all;
+}
+
+const std::vector<User> kUsers = {
+    {"Ada Lovelace", "(071) 555-0101", "071 555 0102"},
+    {"grace hopper", "12345", ""},
+    {"", "no digits", "+1 (800) 555-0199"},
+};
+
+// home/CONFIG.PRO points at home/MSGBASE/ by a host path.
+struct Bbs {
+  TempDir dir;
+  std::string home;
+  Bbs(const std::vector<User>& users = kUsers, const std::string& home_name = "BBS") {
+    dir.Dir(home_name);
+    home = dir / home_name;
+    dir.Dir(home_name + "/MSGBASE");
+    bbs_fixture::WriteFile(home + "/CONFIG.PRO", bbs_fixture::ConfigPro(home + "/MSGBASE/"));
+    bbs_fixture::WriteFile(home + "/MSGBASE/USERS.BBS", UsersBbs(users));
+  }
+};
+
+Result RunWith(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+  Options options;
+  options.args = args;
+  options.env = env;
+  return test_run::Run(kProgram, options);
+}
+
+std::string RunErrorLine(int number, const char* location) {
+  char line[64];
+  snprintf(line, sizeof line, "Runtime error %03d at %s.\n", number, location);
+  return line;
+}
+
+TEST(IndexRun, WritesTheIndexAndTheDialogue) {
+  Bbs bbs;
+  Result r = RunWith({bbs.home});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, kBanner + "Processing user 3/3\r\nDone\r\n\r\n");
+  EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
+
+  // A second run over the same data gives the same bytes.
+  EXPECT_EQ(RunWith({bbs.home}).status, 0);
+  EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
+}
+
+TEST(IndexRun, WorkedKeysAppearInTheFile) {
+  Bbs bbs({{"abc", "12345", ""}, {"ABC", "123-456-789", "(123) 456 789"}});
+  ASSERT_EQ(RunWith({bbs.home}).status, 0);
+  const std::string expected = std::string("\x30\x00\x00\xFA", 4) +
+                               "\xB7\xFC\x7C\x5C" "\xFF\xFF\xFF\xFF" "\xE3\xC5\x0A\x34" +
+                               "\xB7\xFC\x7C\x5C" "\xD9\xC6\x0B\x34" "\xD9\xC6\x0B\x34";
+  EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), expected);
+}
+
+TEST(IndexRun, EmptyAndOddSizedUserFiles) {
+  struct Case {
+    size_t extra_bytes;
+    size_t users;
+    std::string counter;
+  } cases[] = {{0, 0, ""}, {500, 0, ""}, {500, 2, "2/2"}, {1015, 1, "1/1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counter + " +" + std::to_string(c.extra_bytes));
+    std::vector<User> users(kUsers.begin(), kUsers.begin() + static_cast<long>(c.users));
+    Bbs bbs(users);
+    Bytes file = UsersBbs(users);
+    file.resize(file.size() + c.extra_bytes, 0x41);
+    bbs_fixture::WriteFile(bbs.home + "/MSGBASE/USERS.BBS", file);
+    Result r = RunWith({bbs.home});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, kBanner + "Processing user " + c.counter + "\r\nDone\r\n\r\n");
+    EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(users));
+  }
+}
+
+// Which of the argument, PROBOARD and PB names the home directory.
+TEST(IndexRun, HomeDirectoryPrecedence) {
+  Bbs a, b, c;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    const Bbs* used;
+  } cases[] = {
+      {"PROBOARD over PB", {}, {{"PROBOARD", a.home + "\\"}, {"PB", b.home}}, &a},
+      {"PB alone", {}, {{"PB", b.home}}, &b},
+      {"empty PROBOARD counts as unset", {}, {{"PROBOARD", ""}, {"PB", b.home}}, &b},
+      {"argument over both", {c.home, "ignored"}, {{"PROBOARD", a.home}, {"PB", b.home}}, &c},
+      {"argument over PROBOARD", {c.home}, {{"PROBOARD", a.home}}, &c},
+      {"lower-case name is another variable", {}, {{"proboard", a.home}, {"PB", b.home}}, &b},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const Bbs* bbs : {&a, &b, &c}) unlink((bbs->home + "/PHONE.IDX").c_str());
+    Result r = RunWith(k.args, k.env);
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const Bbs* bbs : {&a, &b, &c})
+      EXPECT_EQ(Exists(bbs->home + "/PHONE.IDX"), bbs == k.used) << bbs->home;
+  }
+}
+
+TEST(IndexRun, AsksForTheHomeWhenNothingNamesIt) {
+  Bbs bbs;
+  // No terminal: the answer is empty at once, so the home is "\", the root.
+  Result r = RunWith({});
+  EXPECT_EQ(r.err, kBanner + kPrompt);
+  if (!Exists("/CONFIG.PRO")) {
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, RunErrorLine(2, "0001:0001"));
+  }
+}
+
+TEST(IndexRun, BackslashIsAppendedNotDoubled) {
+  // A folder whose name ends in a blank, reached both ways.
+  Bbs bbs(kUsers, "BBS ");
+  for (const std::string& home : {bbs.home, bbs.home + "\\", bbs.home + "/"}) {
+    SCOPED_TRACE(home);
+    unlink((bbs.home + "/PHONE.IDX").c_str());
+    Result r = RunWith({}, {{"PROBOARD", home}});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
+  }
+}
+
+// DOS strings through PHONEIDX_DRIVE_X, whatever the case on disk.
+TEST(IndexRun, DriveMappingAndCase) {
+  TempDir t;
+  t.Dir("Bbs");
+  t.Dir("Bbs/MsgBase");
+  bbs_fixture::WriteFile(t / "Bbs/Config.Pro", bbs_fixture::ConfigPro("E:\\BBS\\MSGBASE\\"));
+  bbs_fixture::WriteFile(t / "Bbs/MsgBase/users.bbs", UsersBbs(kUsers));
+  bbs_fixture::WriteFile(t / "Bbs/phone.idx", Bytes(7, 1));
+  Result r = RunWith({"c:\\bbs"}, {{"PHONEIDX_DRIVE_C", t.path()}, {"PHONEIDX_DRIVE_E", t.path() + "/"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+  // The existing file is replaced under its own name, not joined by a second.
+  EXPECT_EQ(ReadFile(t / "Bbs/phone.idx"), ExpectedIndex(kUsers));
+  EXPECT_FALSE(Exists(t / "Bbs/PHONE.IDX"));
+
+  r = RunWith({"F:\\BBS"}, {{"PHONEIDX_DRIVE_C", t.path()}});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, RunErrorLine(3, "0001:0001"));
+}
+
+TEST(IndexRun, UserFileDirectoryIsUsedAsStored) {
+  TempDir t;
+  t.Dir("BBS");
+  t.Dir("work");
+  t.Dir("work/DATA");
+  // Relative to the current directory, not to the home.
+  bbs_fixture::WriteFile(t / "BBS/CONFIG.PRO", bbs_fixture::ConfigPro("DATA\\"));
+  bbs_fixture::WriteFile(t / "work/DATA/USERS.BBS", UsersBbs(kUsers));
+  Options options;
+  options.args = {t / "BBS"};
+  options.cwd = t / "work";
+  Result r = test_run::Run(kProgram, options);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReadFile(t / "BBS/PHONE.IDX"), ExpectedIndex(kUsers));
+
+  // No closing backslash: the last name and USERS.BBS run together.
+  bbs_fixture::WriteFile(t / "BBS/CONFIG.PRO", bbs_fixture::ConfigPro("DATA"));
+  bbs_fixture::WriteFile(t / "work/DATAUSERS.BBS", UsersBbs({kUsers[0]}));
+  r = test_run::Run(kProgram, options);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReadFile(t / "BBS/PHONE.IDX"), ExpectedIndex({kUsers[0]}));
+}
+
+// Failures before the create step keep the earlier index; each names its step.
+TEST(IndexRun, FailuresReportTheirNumberAndStep) {
+  const std::string earlier = "earlier index";
+  struct Case {
+    const char* what;
+    void (*damage)(const Bbs&);
+    int number;
+    const char* location;
+    bool earlier_kept;
+  } cases[] = {
+      {"no CONFIG.PRO", [](const Bbs& b) { unlink((b.home + "/CONFIG.PRO").c_str()); }, 2, "0001:0001", true},
+      {"CONFIG.PRO of 299 bytes",
+       [](const Bbs& b) { bbs_fixture::WriteFile(b.home + "/CONFIG.PRO", bbs_fixture::ConfigPro(b.home + "/MSGBASE/", 299)); },
+       100, "0001:0003", true},
+      {"CONFIG.PRO of 100 bytes",
+       [](const Bbs& b) { bbs_fixture::WriteFile(b.home + "/CONFIG.PRO", Bytes(100, 0x41)); }, 100, "0001:0003", true},
+      {"CONFIG.PRO is a directory",
+       [](const Bbs& b) {
+         unlink((b.home + "/CONFIG.PRO").c_str());
+         mkdir((b.home + "/CONFIG.PRO").c_str(), 0777);
+       },
+       5, "0001:0001", true},
+      {"no USERS.BBS", [](const Bbs& b) { unlink((b.home + "/MSGBASE/USERS.BBS").c_str()); }, 2, "0002:0001", true},
+      {"no user-file directory",
+       [](const Bbs& b) { bbs_fixture::WriteFile(b.home + "/CONFIG.PRO", bbs_fixture::ConfigPro(b.home + "/NONE/")); },
+       3, "0002:0001", true},
+      {"a path name that is a file",
+       [](const Bbs& b) { bbs_fixture::WriteFile(b.home + "/CONFIG.PRO", bbs_fixture::ConfigPro(b.home + "/CONFIG.PRO/")); },
+       3, "0002:0001", true},
+      {"PHONE.IDX is a directory",
+       [](const Bbs& b) {
+         unlink((b.home + "/PHONE.IDX").c_str());
+         mkdir((b.home + "/PHONE.IDX").c_str(), 0777);
+       },
+       5, "0003:0001", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bbs bbs;
+    bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", Bytes(earlier.begin(), earlier.end()));
+    c.damage(bbs);
+    Result r = RunWith({bbs.home});
+    EXPECT_EQ(r.status, c.number);
+    EXPECT_EQ(r.out, RunErrorLine(c.number, c.location));
+    EXPECT_EQ(r.err.substr(0, kBanner.size()), kBanner);
+    if (c.earlier_kept) {
+      EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), earlier);
+    }
+  }
+}
+
+struct FileState {
+  std::string bytes;
+  struct timespec mtime;
+};
+
+FileState StateOf(const std::string& path) {
+  struct stat st;
+  stat(path.c_str(), &st);
+  return {ReadFile(path), st.st_mtim};
+}
+
+void ExpectSame(const FileState& a, const FileState& b) {
+  EXPECT_EQ(a.bytes, b.bytes);
+  EXPECT_EQ(a.mtime.tv_sec, b.mtime.tv_sec);
+  EXPECT_EQ(a.mtime.tv_nsec, b.mtime.tv_nsec);
+}
+
+TEST(IndexRun, InputsAreNeverChanged) {
+  Bbs bbs;
+  // An old time stamp, so that any write would show.
+  struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  utimensat(AT_FDCWD, (bbs.home + "/CONFIG.PRO").c_str(), old, 0);
+  utimensat(AT_FDCWD, (bbs.home + "/MSGBASE/USERS.BBS").c_str(), old, 0);
+  FileState config = StateOf(bbs.home + "/CONFIG.PRO");
+  FileState users = StateOf(bbs.home + "/MSGBASE/USERS.BBS");
+  ASSERT_EQ(RunWith({bbs.home}).status, 0);
+  ExpectSame(StateOf(bbs.home + "/CONFIG.PRO"), config);
+  ExpectSame(StateOf(bbs.home + "/MSGBASE/USERS.BBS"), users);
+}
+
+// Write access is asked for, so a file that may only be read gives 5. Root
+// may write anything, so the run drops to an unprivileged user then.
+TEST(IndexRun, ReadOnlyFilesAreAccessDenied) {
+  struct Case {
+    const char* file;
+    const char* location;
+  } cases[] = {{"CONFIG.PRO", "0001:0001"}, {"MSGBASE/USERS.BBS", "0002:0001"}, {"PHONE.IDX", "0003:0001"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Bbs bbs;
+    // Everything writable by the unprivileged user except the one file.
+    bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", Bytes(3, 7));
+    for (const char* f : {"CONFIG.PRO", "MSGBASE/USERS.BBS", "PHONE.IDX"}) chmod((bbs.home + "/" + f).c_str(), 0666);
+    chmod((bbs.home + "/" + c.file).c_str(), 0444);
+    FileState before = StateOf(bbs.home + "/" + c.file);
+    Options options;
+    options.args = {bbs.home};
+    options.as_nobody = true;
+    Result r = test_run::Run(kProgram, options);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, RunErrorLine(5, c.location));
+    ExpectSame(StateOf(bbs.home + "/" + c.file), before);
+  }
+}
+
+TEST(IndexRun, NonRegularFilesAreRefusedWithoutWaiting) {
+  Bbs bbs;
+  unlink((bbs.home + "/MSGBASE/USERS.BBS").c_str());
+  ASSERT_EQ(mkfifo((bbs.home + "/MSGBASE/USERS.BBS").c_str(), 0666), 0);
+  Result r = RunWith({bbs.home});
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.out, RunErrorLine(5, "0002:0001"));
+}
+
+TEST(IndexRun, OverlongHomeIsRefusedNotCut) {
+  // A value over 255 characters would, cut, name another folder.
+  Bbs bbs;
+  std::string home = bbs.home + "/" + std::string(300 - bbs.home.size(), 'x');
+  Result r = RunWith({}, {{"PROBOARD", home}});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, RunErrorLine(3, "0001:0001"));
+}
+
+}  // namespace
