@@ -1,0 +1,209 @@
+// The dialogue on a real pseudo-terminal, read back from a terminal
+// emulator's screen.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixture_bbs.h"
+#include "pty_session.h"
+
+namespace {
+
+using fixture_bbs::Bbs;
+using fixture_bbs::ExpectedIndex;
+using fixture_bbs::kUsers;
+using test_pty::Session;
+using test_run::ReadFile;
+using test_run::TempDir;
+
+const char kProgram[] = PHONEIDX_BINARY;
+const std::string kBanner1 = "Quilmore    - Phone number indexer  (C) 2026 the phoneidx developers";
+const std::string kBanner2 = "Version 2.0 - Can't be used with Quilmore prior to version 0.30final";
+const std::string kRule(69, '-');
+const std::string kAsk = "your ProBoard BBS: ";
+
+// Screen rows are read without their trailing blanks.
+std::string Trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
+
+TEST(Console, BannerCounterAndDoneOnTheScreen) {
+  Bbs bbs;
+  Session s;
+  s.Preload("$ phoneidx\r\n");  // the banner starts wherever the cursor is
+  s.Start(kProgram, {bbs.home}, {});
+  ASSERT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(s.Row(1), "$ phoneidx");
+  EXPECT_EQ(s.Row(2), kBanner1);
+  EXPECT_EQ(s.Row(3), kBanner2);
+  EXPECT_EQ(s.Row(4), kRule);
+  EXPECT_EQ(s.Row(5), "");
+  EXPECT_EQ(s.Row(6), "Writing PHONE.IDX");
+  EXPECT_EQ(s.Row(7), "Processing user 3/3");
+  EXPECT_EQ(s.Row(8), "Done");
+  EXPECT_EQ(s.Row(9), "");
+  EXPECT_EQ(s.Cursor().row, 9);  // after the closing empty line
+  EXPECT_EQ(s.Cursor().col, 0);
+  EXPECT_EQ(s.Stdout(), "");
+  EXPECT_TRUE(s.ModesRestored());
+  EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
+}
+
+// Near the bottom the screen scrolls; the counter must stay on its row.
+TEST(Console, CounterSurvivesScrolling) {
+  Bbs bbs;
+  Session s(8, 80);
+  s.Preload("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n");
+  s.Start(kProgram, {bbs.home}, {});
+  ASSERT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(s.Row(5), "Processing user 3/3");
+  EXPECT_EQ(s.Row(6), "Done");
+}
+
+TEST(Console, RunErrorBeginsWhereTheCursorStands) {
+  Bbs bbs;
+  unlink((bbs.home + "/MSGBASE/USERS.BBS").c_str());
+  Session s;
+  s.Start(kProgram, {bbs.home}, {});
+  ASSERT_EQ(s.WaitExit(), 2);
+  EXPECT_EQ(s.Stdout(), "Runtime error 002 at 0002:0001.\n");
+  EXPECT_EQ(s.Row(5), "Writing PHONE.IDX");
+  EXPECT_TRUE(s.ModesRestored());
+}
+
+// The prompt's keys, each case its own run. The answer ends up on the
+// screen; the run then looks for CONFIG.PRO there.
+TEST(Console, PromptEditingKeys) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string shown;
+    int status = 3;  // no such folder on drive C: (or here)
+  } cases[] = {
+      {"plain", "C:\\BBS", "C:\\BBS"},
+      {"Backspace as DEL and as BS", "C:\\BBXY\x7f\x08S", "C:\\BBS"},
+      {"Ctrl-S erases one", "C:\\BBSS\x13", "C:\\BBS"},
+      {"Esc erases the line", "junk\x1b", "", 2},  // "\" then: no CONFIG.PRO at the root
+      {"Ctrl-A erases the line", "junk\x01" "C:\\BBS", "C:\\BBS"},
+      {"Ctrl-D puts back one", "C:\\BBS\x08\x08\x08\x04", "C:\\B"},
+      {"Ctrl-F puts back all", "C:\\BBS\x01\x06", "C:\\BBS"},
+      {"put back stops at the first place never typed", "AB\x08\x08X\x06", "XB"},
+      {"cursor and function keys are ignored", "C:\\\x1b[A\x1b[D\x1bOP\x1b[15~BBS", "C:\\BBS"},
+      {"Ctrl-C, Ctrl-Z and Tab are ignored", "C:\\\x03\x1a\tBBS", "C:\\BBS"},
+      {"a trailing blank is kept", "C:\\BBS ", "C:\\BBS "},
+      {"UTF-8 is erased a whole character at a time", "C:\\B\xc3\xa9\x08" "BS", "C:\\BBS"},
+      {"UTF-8 is kept", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir root;  // drive C:
+    Session s;
+    s.Start(kProgram, {}, {{"PHONEIDX_DRIVE_C", root.path()}});
+    ASSERT_TRUE(s.WaitForText("your ProBoard BBS:"));
+    EXPECT_EQ(s.Row(6), "No ProBoard environnement variable found. Please type the complete path of");
+    EXPECT_TRUE(s.WaitFor([&] { return s.InRawMode(); }));
+    s.Send(c.keys);
+    // A lone Esc is told from a key's sequence by a short wait, as a user's
+    // next key would come later.
+    s.WaitQuiet();
+    EXPECT_EQ(s.Row(7), Trimmed(kAsk + c.shown));
+    s.Send("\r");
+    EXPECT_EQ(s.WaitExit(), c.status);
+    EXPECT_EQ(s.Row(7), Trimmed(kAsk + c.shown));
+    EXPECT_EQ(s.Cursor().row, 7);  // Enter moved to the next row
+    char line[64];
+    snprintf(line, sizeof line, "Runtime error %03d at 0001:0001.\n", c.status);
+    EXPECT_EQ(s.Stdout(), line);
+    EXPECT_TRUE(s.ModesRestored());
+  }
+}
+
+TEST(Console, TypedAnswerIsTheHome) {
+  TempDir root;
+  Bbs bbs;
+  Session s;
+  s.Start(kProgram, {}, {{"PHONEIDX_DRIVE_C", bbs.dir.path()}});
+  ASSERT_TRUE(s.WaitForText("your ProBoard BBS:"));
+  s.Send("c:\\bbs\n");  // LF is Enter as well
+  ASSERT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(s.Row(7), kAsk + "c:\\bbs");
+  EXPECT_EQ(s.Row(8), "Processing user 3/3");
+  EXPECT_EQ(s.Row(9), "Done");
+  EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
+}
+
+// 126 characters fit; the 127th is neither shown nor kept. The answer wraps
+// onto a second row, and erasing comes back across it.
+TEST(Console, AnswerHoldsAtMost126Characters) {
+  TempDir root;
+  Session s;
+  s.Start(kProgram, {}, {{"PHONEIDX_DRIVE_C", root.path()}});
+  ASSERT_TRUE(s.WaitForText("your ProBoard BBS:"));
+  s.Send(std::string(130, 'x'));
+  const std::string full = kAsk + std::string(126, 'x');
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(7) + s.Row(8) == full; }));
+  s.Send("\x7f");
+  EXPECT_TRUE(s.WaitFor([&] { return s.Row(7) + s.Row(8) == kAsk + std::string(125, 'x'); }));
+  s.Send("yz");  // the first fits, the second does not
+  EXPECT_TRUE(s.WaitFor([&] { return s.Row(7) + s.Row(8) == kAsk + std::string(125, 'x') + "y"; }));
+  s.Send(std::string(70, '\x7f'));
+  EXPECT_TRUE(s.WaitFor([&] { return s.Row(7) == kAsk + std::string(56, 'x') && s.Row(8).empty(); }));
+  s.Send("\r");
+  EXPECT_EQ(s.WaitExit(), 3);
+  EXPECT_TRUE(s.ModesRestored());
+}
+
+// Ctrl-C during the record loop: "^C" after the counter, 255, no stdout,
+// and PHONE.IDX a true prefix of the full index.
+TEST(Console, BreakDuringTheLoop) {
+  Bbs bbs(std::vector<fixture_bbs::User>{});
+  // A large user file of zero records, sparse so that it costs no disk.
+  const long long records = 3000000;
+  ASSERT_EQ(truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), records * 1016), 0);
+  Session s;
+  s.Start(kProgram, {bbs.home}, {});
+  ASSERT_TRUE(s.WaitForText("/3000000"));
+  s.Send("\x03");
+  ASSERT_EQ(s.WaitExit(), 255);
+  EXPECT_EQ(s.Stdout(), "");
+  std::string counter_row = s.Row(6);
+  ASSERT_EQ(counter_row.rfind("Processing user ", 0), 0u) << counter_row;
+  EXPECT_EQ(counter_row.substr(counter_row.size() - 10), "/3000000^C") << counter_row;
+  EXPECT_EQ(s.Cursor().row, 6);
+  EXPECT_EQ(s.Cursor().col, 0);
+  EXPECT_TRUE(s.ModesRestored());
+  const std::string index = ReadFile(bbs.home + "/PHONE.IDX");
+  ASSERT_GE(index.size(), 4u);
+  EXPECT_LT(index.size(), 4u + 12u * records);
+  EXPECT_EQ(index.substr(0, 4), std::string("\x30\x00\x00\xFA", 4));
+  EXPECT_EQ(index.find_first_not_of('\xFF', 4), std::string::npos);  // empty fields only
+}
+
+// At the prompt the terminal's quit key (Ctrl-\) is the break.
+TEST(Console, QuitKeyAtThePromptIsTheBreak) {
+  Session s;
+  s.Start(kProgram, {}, {});
+  ASSERT_TRUE(s.WaitForText("your ProBoard BBS:"));
+  s.Send("abc\x1c");
+  ASSERT_EQ(s.WaitExit(), 255);
+  EXPECT_EQ(s.Row(7), kAsk + "abc^C");
+  EXPECT_EQ(s.Stdout(), "");
+  EXPECT_TRUE(s.ModesRestored());
+}
+
+TEST(Console, TerminationAtThePromptRestoresTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    Session s;
+    s.Start(kProgram, {}, {});
+    ASSERT_TRUE(s.WaitForText("your ProBoard BBS:"));
+    ASSERT_TRUE(s.WaitFor([&] { return s.InRawMode(); }));
+    kill(s.Pid(), sig);
+    EXPECT_EQ(s.WaitExit(), 128 + sig);
+    EXPECT_TRUE(s.ModesRestored());
+  }
+}
+
+}  // namespace
