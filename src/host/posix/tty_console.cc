@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -55,6 +56,7 @@ class TerminalConsole : public PosixConsole {
   TerminalConsole(int fd, volatile sig_atomic_t* break_mark)
       : fd_(fd), break_mark_(break_mark), utf8_(LocaleIsUtf8()) {
     ReadWidth();
+    out_.reserve(2 * kFlushAt);
   }
   ~TerminalConsole() override {
     Flush();
@@ -85,10 +87,12 @@ class TerminalConsole : public PosixConsole {
   int Row() override { return row_; }
 
   void MoveTo(int column, int row) override {
-    if (row < row_) out_ += "\x1b[" + std::to_string(row_ - row) + "A";
-    if (row > row_) out_ += "\x1b[" + std::to_string(row - row_) + "B";
+    // Formatted in place: the counter moves here many times a second.
+    char move[16];
+    if (row < row_) out_.append(move, static_cast<size_t>(snprintf(move, sizeof move, "\x1b[%dA", row_ - row)));
+    if (row > row_) out_.append(move, static_cast<size_t>(snprintf(move, sizeof move, "\x1b[%dB", row - row_)));
     out_ += '\r';
-    if (column > 1) out_ += "\x1b[" + std::to_string(column - 1) + "C";
+    if (column > 1) out_.append(move, static_cast<size_t>(snprintf(move, sizeof move, "\x1b[%dC", column - 1)));
     row_ = row;
     column_ = column;
     pending_wrap_ = false;
