@@ -4,6 +4,7 @@
 #define PHONEIDX_TESTS_FIXTURE_BBS_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ inline void PutLittleEndian(std::string& out, uint32_t v) {
 struct User {
   std::string name, phone1, phone2;
 };
+
+inline std::string Hex(uint32_t key) {
+  char text[9];
+  snprintf(text, sizeof text, "%08X", static_cast<unsigned>(key));
+  return text;
+}
 
 inline std::string ExpectedIndex(const std::vector<User>& users) {
   std::string out("\x30\x00\x00\xFA", 4);

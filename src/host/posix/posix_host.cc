@@ -65,7 +65,25 @@ DosError OpenRegular(const std::string& path, int flags, FileOp op, int* handle)
   return 0;
 }
 
+class SilentConsole : public PosixConsole {
+ public:
+  void Write(const char*, size_t) override {}
+  void EndLine() override {}
+  int Row() override { return 1; }
+  void MoveTo(int, int) override {}
+  bool RefreshDue() override { return false; }
+  void Flush() override {}
+  void BeginKeys() override {}
+  Key ReadKey() override { return Key{{0x0D, 0, 0, 0}, 1}; }
+  void EraseShown(const uint8_t*, size_t) override {}
+  void EndKeys() override {}
+  void DiscardTypeahead() override {}
+};
+
 }  // namespace
+
+PosixHost::PosixHost(const std::string& tail, FileAccess access)
+    : tail_(tail), access_(access), console_(new SilentConsole) {}
 
 PosixHost::PosixHost(int argc, char** argv) {
   for (int k = 1; k < argc; ++k) {
@@ -100,10 +118,12 @@ size_t PosixHost::command_tail(char* out, size_t capacity) {
 DosError PosixHost::open_existing(const char* name, int* handle) {
   HostPath path = MapDosPath(name, GetEnv);
   if (path.error) return path.error;
-  return OpenRegular(path.path, O_RDWR, FileOp::kOpen, handle);
+  int flags = access_ == FileAccess::kReadOnly ? O_RDONLY : O_RDWR;
+  return OpenRegular(path.path, flags, FileOp::kOpen, handle);
 }
 
 DosError PosixHost::create(const char* name, int* handle) {
+  if (access_ == FileAccess::kReadOnly) return 5;
   HostPath path = MapDosPath(name, GetEnv);
   if (path.error) return path.error;
   // Not O_TRUNC: what is there is emptied only once it is known to be an

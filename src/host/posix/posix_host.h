@@ -10,9 +10,17 @@
 
 namespace phoneidx {
 
+enum class FileAccess { kReadWrite, kReadOnly };
+
 class PosixHost : public Host {
  public:
+  // The index run's host: the terminal (or standard error) as console, the
+  // keyboard break, files opened for reading and writing.
   PosixHost(int argc, char** argv);
+  // A host for tools that only look: the given command tail, no console (its
+  // output is dropped, a line read is empty), no signal handling, and files
+  // opened with the access given.
+  PosixHost(const std::string& tail, FileAccess access);
   ~PosixHost();
 
   size_t environment(const char* name, char* out, size_t capacity) override;
@@ -46,6 +54,7 @@ class PosixHost : public Host {
 
  private:
   std::string tail_;
+  FileAccess access_ = FileAccess::kReadWrite;
   std::unique_ptr<PosixConsole> console_;
 };
 
