@@ -13,7 +13,8 @@ namespace {
 
 class LogConsole : public PosixConsole {
  public:
-  explicit LogConsole(int fd) : fd_(fd) {}
+  // Room for any row up front, so that a longer counter takes no memory.
+  explicit LogConsole(int fd) : fd_(fd) { row_.reserve(512); }
 
   void Write(const char* text, size_t length) override {
     if (row_.size() < column_ + length) row_.resize(column_ + length, ' ');
