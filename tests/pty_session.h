@@ -73,7 +73,7 @@ class Session {
       dup2(null_fd, 0);
       dup2(out_pipe[1], 1);
       dup2(null_fd, 2);
-      for (int fd : {null_fd, out_pipe[0], out_pipe[1], master_, slave_}) close(fd);
+      for (int fd = 3; fd < 1024; ++fd) close(fd);  // only 0, 1 and 2 go to the program
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
       std::vector<std::string> strings;
       for (const auto& kv : env) strings.push_back(kv.first + "=" + kv.second);

@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <stdexcept>
@@ -31,6 +33,10 @@ struct Options {
   std::string stdin_text;                      // fed through a pipe
   bool as_nobody = false;                      // drop root to uid/gid 65534
   int seconds = 30;                            // killed after this long
+  long open_files = -1;                        // RLIMIT_NOFILE when >= 0
+  // Called in the parent once the child runs, before its output is read
+  // (the child's own output is small, so it cannot fill the pipes).
+  std::function<void(pid_t)> while_running;
 };
 
 struct Result {
@@ -50,8 +56,13 @@ inline Result Run(const std::string& program, const Options& options) {
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+    // Only 0, 1 and 2 go to the program, whatever the test runner holds open.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    if (options.open_files >= 0) {
+      struct rlimit limit = {static_cast<rlim_t>(options.open_files), static_cast<rlim_t>(options.open_files)};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+    }
     if (options.as_nobody && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
         _exit(126);
@@ -76,6 +87,7 @@ inline Result Run(const std::string& program, const Options& options) {
   if (!options.stdin_text.empty())
     (void)!write(in_pipe[1], options.stdin_text.data(), options.stdin_text.size());
   close(in_pipe[1]);
+  if (options.while_running) options.while_running(pid);
 
   Result result;
   struct timespec start;
