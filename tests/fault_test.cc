@@ -205,12 +205,17 @@ TEST(Faults, NoDescriptorLeft) {
   // With no terminal the program holds 0, 1 and 2; USERS.BBS takes the
   // last one, so the create step finds none. (Fewer and the program could
   // not even be loaded.)
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime needs descriptors of its own; the plain build
+  // runs this case.
+  GTEST_SKIP() << "not under the sanitizers";
+#endif
   Bbs bbs;
   bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", Bytes(3, 3));
   Options options;
   options.open_files = 4;
   Result r = RunOn(bbs.home, options);
-  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.status, 4) << r.err;
   EXPECT_EQ(r.out, RunErrorLine(4, "0003:0001"));
   EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), std::string(3, 3));
 }
