@@ -65,25 +65,10 @@ DosError OpenRegular(const std::string& path, int flags, FileOp op, int* handle)
   return 0;
 }
 
-class SilentConsole : public PosixConsole {
- public:
-  void Write(const char*, size_t) override {}
-  void EndLine() override {}
-  int Row() override { return 1; }
-  void MoveTo(int, int) override {}
-  bool RefreshDue() override { return false; }
-  void Flush() override {}
-  void BeginKeys() override {}
-  Key ReadKey() override { return Key{{0x0D, 0, 0, 0}, 1}; }
-  void EraseShown(const uint8_t*, size_t) override {}
-  void EndKeys() override {}
-  void DiscardTypeahead() override {}
-};
-
 }  // namespace
 
 PosixHost::PosixHost(const std::string& tail, FileAccess access)
-    : tail_(tail), access_(access), console_(new SilentConsole) {}
+    : tail_(tail), access_(access), console_(OpenSilentConsole()) {}
 
 PosixHost::PosixHost(int argc, char** argv) {
   for (int k = 1; k < argc; ++k) {
@@ -92,7 +77,8 @@ PosixHost::PosixHost(int argc, char** argv) {
   }
   InstallSignals();
   console_ = OpenTerminalConsole(&g_break);
-  if (!console_) console_ = OpenLogConsole(STDERR_FILENO);
+  if (!console_)
+    console_ = OpenLogConsole([](const char* bytes, size_t length) { WriteAll(STDERR_FILENO, bytes, length); });
 }
 
 PosixHost::~PosixHost() { Finish(); }

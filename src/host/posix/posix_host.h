@@ -55,7 +55,7 @@ class PosixHost : public Host {
  private:
   std::string tail_;
   FileAccess access_ = FileAccess::kReadWrite;
-  std::unique_ptr<PosixConsole> console_;
+  std::unique_ptr<ScreenConsole> console_;
 };
 
 }  // namespace phoneidx

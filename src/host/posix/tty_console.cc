@@ -51,7 +51,7 @@ bool LocaleIsUtf8() {
   return false;
 }
 
-class TerminalConsole : public PosixConsole {
+class TerminalConsole : public ScreenConsole {
  public:
   TerminalConsole(int fd, volatile sig_atomic_t* break_mark)
       : fd_(fd), break_mark_(break_mark), utf8_(LocaleIsUtf8()) {
@@ -270,10 +270,10 @@ void RestoreTerminalNow() {
   }
 }
 
-std::unique_ptr<PosixConsole> OpenTerminalConsole(volatile sig_atomic_t* break_mark) {
+std::unique_ptr<ScreenConsole> OpenTerminalConsole(volatile sig_atomic_t* break_mark) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<PosixConsole>(new TerminalConsole(fd, break_mark));
+  return std::unique_ptr<ScreenConsole>(new TerminalConsole(fd, break_mark));
 }
 
 }  // namespace phoneidx

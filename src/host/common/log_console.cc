@@ -1,20 +1,18 @@
 // Without a terminal (cron, CI, a service) nothing may wait for a key, and a
 // log should not fill with counter rewrites: each row is written once, as a
 // screen would finally show it.
-#include <unistd.h>
-
 #include <string>
+#include <utility>
 
-#include "host/posix/console.h"
-#include "host/posix/write_all.h"
+#include "host/common/screen_console.h"
 
 namespace phoneidx {
 namespace {
 
-class LogConsole : public PosixConsole {
+class LogConsole : public ScreenConsole {
  public:
   // Room for any row up front, so that a longer counter takes no memory.
-  explicit LogConsole(int fd) : fd_(fd) { row_.reserve(512); }
+  explicit LogConsole(LineSink sink) : sink_(std::move(sink)) { row_.reserve(512); }
 
   void Write(const char* text, size_t length) override {
     if (row_.size() < column_ + length) row_.resize(column_ + length, ' ');
@@ -36,7 +34,7 @@ class LogConsole : public PosixConsole {
   bool RefreshDue() override { return false; }
   void Flush() override {
     // Only text not yet in the log is written; what is there stays there.
-    if (written_ < row_.size()) WriteAll(fd_, row_.data() + written_, row_.size() - written_);
+    if (written_ < row_.size()) sink_(row_.data() + written_, row_.size() - written_);
     written_ = row_.size();
   }
   void BeginKeys() override {}
@@ -49,17 +47,34 @@ class LogConsole : public PosixConsole {
   void DiscardTypeahead() override {}
 
  private:
-  int fd_;
+  LineSink sink_;
   std::string row_;
   size_t column_ = 0;
   size_t written_ = 0;
   int row_number_ = 1;
 };
 
+class SilentConsole : public ScreenConsole {
+ public:
+  void Write(const char*, size_t) override {}
+  void EndLine() override {}
+  int Row() override { return 1; }
+  void MoveTo(int, int) override {}
+  bool RefreshDue() override { return false; }
+  void Flush() override {}
+  void BeginKeys() override {}
+  Key ReadKey() override { return Key{{0x0D, 0, 0, 0}, 1}; }
+  void EraseShown(const uint8_t*, size_t) override {}
+  void EndKeys() override {}
+  void DiscardTypeahead() override {}
+};
+
 }  // namespace
 
-std::unique_ptr<PosixConsole> OpenLogConsole(int fd) {
-  return std::unique_ptr<PosixConsole>(new LogConsole(fd));
+std::unique_ptr<ScreenConsole> OpenLogConsole(LineSink sink) {
+  return std::unique_ptr<ScreenConsole>(new LogConsole(std::move(sink)));
 }
+
+std::unique_ptr<ScreenConsole> OpenSilentConsole() { return std::unique_ptr<ScreenConsole>(new SilentConsole); }
 
 }  // namespace phoneidx
