@@ -12,6 +12,7 @@
 #include "../tools/bbs_fixture.h"
 #include "fixture_bbs.h"
 #include "run_program.h"
+#include "target.h"
 
 namespace {
 
@@ -43,13 +44,13 @@ Result RunWith(const std::vector<std::string>& args, std::map<std::string, std::
   Options options;
   options.args = args;
   options.env = env;
-  return test_run::Run(kProgram, options);
+  return test_target::Run(kProgram, options);
 }
 
 std::string RunErrorLine(int number, const char* location) {
   char line[64];
-  snprintf(line, sizeof line, "Runtime error %03d at %s.\n", number, location);
-  return line;
+  snprintf(line, sizeof line, "Runtime error %03d at %s.", number, location);
+  return line + test_target::LineEnd();
 }
 
 TEST(IndexRun, WritesTheIndexAndTheDialogue) {
@@ -112,6 +113,8 @@ TEST(IndexRun, HomeDirectoryPrecedence) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
+    // Windows' variables ignore case: there, proboard is PROBOARD.
+    if (test_target::UnderWine() && k.env.count("proboard")) continue;
     for (const Bbs* bbs : {&a, &b, &c}) unlink((bbs->home + "/PHONE.IDX").c_str());
     Result r = RunWith(k.args, k.env);
     EXPECT_EQ(r.status, 0) << r.out;
@@ -132,8 +135,9 @@ TEST(IndexRun, AsksForTheHomeWhenNothingNamesIt) {
 }
 
 TEST(IndexRun, BackslashIsAppendedNotDoubled) {
-  // A folder whose name ends in a blank, reached both ways.
-  Bbs bbs(kUsers, "BBS ");
+  // A folder whose name ends in a blank, reached both ways (Windows drops
+  // trailing blanks from names, so there the folder is a plain one).
+  Bbs bbs(kUsers, test_target::UnderWine() ? "BBS" : "BBS ");
   for (const std::string& home : {bbs.home, bbs.home + "\\", bbs.home + "/"}) {
     SCOPED_TRACE(home);
     unlink((bbs.home + "/PHONE.IDX").c_str());
@@ -145,6 +149,7 @@ TEST(IndexRun, BackslashIsAppendedNotDoubled) {
 
 // DOS strings through PHONEIDX_DRIVE_X, whatever the case on disk.
 TEST(IndexRun, DriveMappingAndCase) {
+  SKIP_UNDER_WINE("drive variables belong to the POSIX host");
   TempDir t;
   t.Dir("Bbs");
   t.Dir("Bbs/MsgBase");
@@ -173,14 +178,14 @@ TEST(IndexRun, UserFileDirectoryIsUsedAsStored) {
   Options options;
   options.args = {t / "BBS"};
   options.cwd = t / "work";
-  Result r = test_run::Run(kProgram, options);
+  Result r = test_target::Run(kProgram, options);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(ReadFile(t / "BBS/PHONE.IDX"), ExpectedIndex(kUsers));
 
   // No closing backslash: the last name and USERS.BBS run together.
   bbs_fixture::WriteFile(t / "BBS/CONFIG.PRO", bbs_fixture::ConfigPro("DATA"));
   bbs_fixture::WriteFile(t / "work/DATAUSERS.BBS", UsersBbs({kUsers[0]}));
-  r = test_run::Run(kProgram, options);
+  r = test_target::Run(kProgram, options);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(ReadFile(t / "BBS/PHONE.IDX"), ExpectedIndex({kUsers[0]}));
 }
@@ -197,7 +202,7 @@ TEST(IndexRun, FailuresReportTheirNumberAndStep) {
   } cases[] = {
       {"no CONFIG.PRO", [](const Bbs& b) { unlink((b.home + "/CONFIG.PRO").c_str()); }, 2, "0001:0001", true},
       {"CONFIG.PRO of 299 bytes",
-       [](const Bbs& b) { bbs_fixture::WriteFile(b.home + "/CONFIG.PRO", bbs_fixture::ConfigPro(b.home + "/MSGBASE/", 299)); },
+       [](const Bbs& b) { bbs_fixture::WriteFile(b.home + "/CONFIG.PRO", bbs_fixture::ConfigPro(test_target::ForProgram(b.home + "/MSGBASE/"), 299)); },
        100, "0001:0003", true},
       {"CONFIG.PRO of 100 bytes",
        [](const Bbs& b) { bbs_fixture::WriteFile(b.home + "/CONFIG.PRO", Bytes(100, 0x41)); }, 100, "0001:0003", true},
@@ -209,10 +214,10 @@ TEST(IndexRun, FailuresReportTheirNumberAndStep) {
        5, "0001:0001", true},
       {"no USERS.BBS", [](const Bbs& b) { unlink((b.home + "/MSGBASE/USERS.BBS").c_str()); }, 2, "0002:0001", true},
       {"no user-file directory",
-       [](const Bbs& b) { bbs_fixture::WriteFile(b.home + "/CONFIG.PRO", bbs_fixture::ConfigPro(b.home + "/NONE/")); },
+       [](const Bbs& b) { bbs_fixture::WriteFile(b.home + "/CONFIG.PRO", bbs_fixture::ConfigPro(test_target::ForProgram(b.home + "/NONE/"))); },
        3, "0002:0001", true},
       {"a path name that is a file",
-       [](const Bbs& b) { bbs_fixture::WriteFile(b.home + "/CONFIG.PRO", bbs_fixture::ConfigPro(b.home + "/CONFIG.PRO/")); },
+       [](const Bbs& b) { bbs_fixture::WriteFile(b.home + "/CONFIG.PRO", bbs_fixture::ConfigPro(test_target::ForProgram(b.home + "/CONFIG.PRO/"))); },
        3, "0002:0001", true},
       {"PHONE.IDX is a directory",
        [](const Bbs& b) {
@@ -269,6 +274,7 @@ TEST(IndexRun, InputsAreNeverChanged) {
 // Write access is asked for, so a file that may only be read gives 5. Root
 // may write anything, so the run drops to an unprivileged user then.
 TEST(IndexRun, ReadOnlyFilesAreAccessDenied) {
+  SKIP_UNDER_WINE("Wine's prefix belongs to root, so the run cannot drop to another user");
   struct Case {
     const char* file;
     const char* location;
@@ -284,7 +290,7 @@ TEST(IndexRun, ReadOnlyFilesAreAccessDenied) {
     Options options;
     options.args = {bbs.home};
     options.as_nobody = true;
-    Result r = test_run::Run(kProgram, options);
+    Result r = test_target::Run(kProgram, options);
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.out, RunErrorLine(5, c.location));
     ExpectSame(StateOf(bbs.home + "/" + c.file), before);
@@ -292,6 +298,7 @@ TEST(IndexRun, ReadOnlyFilesAreAccessDenied) {
 }
 
 TEST(IndexRun, NonRegularFilesAreRefusedWithoutWaiting) {
+  SKIP_UNDER_WINE("Windows has no FIFO in the file system");
   Bbs bbs;
   unlink((bbs.home + "/MSGBASE/USERS.BBS").c_str());
   ASSERT_EQ(mkfifo((bbs.home + "/MSGBASE/USERS.BBS").c_str(), 0666), 0);

@@ -10,6 +10,7 @@
 
 #include "../tools/bbs_fixture.h"
 #include "run_program.h"
+#include "target.h"
 
 namespace fixture_bbs {
 
@@ -87,7 +88,7 @@ struct Bbs {
     dir.Dir(home_name);
     home = dir / home_name;
     dir.Dir(home_name + "/MSGBASE");
-    bbs_fixture::WriteFile(home + "/CONFIG.PRO", bbs_fixture::ConfigPro(home + "/MSGBASE/"));
+    bbs_fixture::WriteFile(home + "/CONFIG.PRO", bbs_fixture::ConfigPro(test_target::ForProgram(home + "/MSGBASE/")));
     bbs_fixture::WriteFile(home + "/MSGBASE/USERS.BBS", UsersBbs(users));
   }
 };

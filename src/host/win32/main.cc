@@ -1,0 +1,9 @@
+#include "host/win32/win32_host.h"
+#include "index_run/index_run.h"
+
+int main() {
+  phoneidx::Win32Host host;
+  int status = phoneidx::RunIndex(host);
+  host.Finish();
+  return status;
+}

@@ -1,0 +1,61 @@
+// The program the end-to-end tests run: the POSIX binary, or, with
+// PHONEIDX_TEST_WINE_EXE naming it, the Windows phoneidx.exe under Wine.
+// Under Wine a host path /x/y is the Windows path Z:\x\y, and standard
+// output ends its lines with CR LF.
+#ifndef PHONEIDX_TESTS_TARGET_H
+#define PHONEIDX_TESTS_TARGET_H
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace test_target {
+
+inline const char* WineExe() { return std::getenv("PHONEIDX_TEST_WINE_EXE"); }
+inline bool UnderWine() { return WineExe() != nullptr; }
+
+// A host path as the program must be given it.
+inline std::string ForProgram(const std::string& path) {
+  if (!UnderWine() || path.empty() || path[0] != '/') return path;
+  std::string windows = "Z:" + path;
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  return windows;
+}
+
+inline std::string LineEnd() { return UnderWine() ? "\r\n" : "\n"; }
+
+// Runs the program; arguments and variable values that are host paths are
+// turned into the program's own form.
+inline test_run::Result Run(const std::string& posix_program, test_run::Options options) {
+  for (std::string& arg : options.args) arg = ForProgram(arg);
+  for (auto& kv : options.env) kv.second = ForProgram(kv.second);
+  if (!UnderWine()) return test_run::Run(posix_program, options);
+  options.args.insert(options.args.begin(), WineExe());
+  for (const char* name : {"HOME", "WINEPREFIX", "WINESERVER", "PATH", "XDG_RUNTIME_DIR"})
+    if (const char* value = std::getenv(name)) options.env[name] = value;
+  options.env["WINEDEBUG"] = "-all";
+  options.seconds = 120;
+  const char* wine_env = std::getenv("PHONEIDX_TEST_WINE");
+  const std::string wine = wine_env ? wine_env : "/usr/bin/wine";
+  static bool prepared = false;
+  if (!prepared) {
+    // Set up Wine's prefix before the first run (so that its messages are
+    // not taken for the program's), and keep one wineserver for all runs.
+    std::system(("WINEDEBUG=-all '" + wine + "' wineboot --init >/dev/null 2>&1; WINEDEBUG=-all '" + wine +
+                 "server' -p >/dev/null 2>&1")
+                    .c_str());
+    prepared = true;
+  }
+  return test_run::Run(wine, options);
+}
+
+}  // namespace test_target
+
+#define SKIP_UNDER_WINE(why) \
+  if (test_target::UnderWine()) GTEST_SKIP() << why
+
+#endif

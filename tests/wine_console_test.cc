@@ -1,0 +1,103 @@
+// The Windows build's console under Wine, inside tmux (which gives Wine a
+// real console): banner, counter row, "Done", the prompt and its keys.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+#include <string>
+
+#include "fixture_bbs.h"
+#include "target.h"
+#include "tmux_session.h"
+
+namespace {
+
+using fixture_bbs::Bbs;
+using fixture_bbs::ExpectedIndex;
+using fixture_bbs::kUsers;
+using test_run::ReadFile;
+using test_tmux::Quote;
+using test_tmux::Session;
+
+const std::string kAsk = "your ProBoard BBS: ";
+
+// The shell command that starts phoneidx.exe under Wine with only the
+// variables given.
+std::string WineCommand(const std::string& args, const std::string& env = "") {
+  std::string keep;
+  for (const char* name : {"HOME", "WINEPREFIX", "PATH"})
+    if (const char* value = std::getenv(name)) keep += std::string(name) + "=" + Quote(value) + " ";
+  return "cd /tmp && env -i " + keep + "WINEDEBUG=-all " + env + " " + Quote(std::getenv("PHONEIDX_TEST_WINE")) + " " +
+         Quote(std::getenv("PHONEIDX_TEST_WINE_EXE")) + " " + args;
+}
+
+class WineConsole : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test_target::UnderWine()) GTEST_SKIP() << "no Windows build named";
+    // The prefix and one wineserver for all runs (as the end-to-end tests do).
+    test_target::Run("/bin/true", test_run::Options());
+  }
+};
+
+TEST_F(WineConsole, BannerCounterAndDone) {
+  Bbs bbs;
+  Session s(WineCommand(Quote(test_target::ForProgram(bbs.home))));
+  ASSERT_EQ(s.WaitExit(), 0) << s.Screen();
+  EXPECT_EQ(s.Row(1), "Quilmore    - Phone number indexer  (C) 2026 the phoneidx developers");
+  EXPECT_EQ(s.Row(2), "Version 2.0 - Can't be used with Quilmore prior to version 0.30final");
+  EXPECT_EQ(s.Row(3), std::string(69, '-'));
+  EXPECT_EQ(s.Row(5), "Writing PHONE.IDX");
+  EXPECT_EQ(s.Row(6), "Processing user 3/3");
+  EXPECT_EQ(s.Row(7), "Done");
+  EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
+}
+
+// Outside the prompt Ctrl-C is the break: "^C" after the counter, 255.
+TEST_F(WineConsole, CtrlCInTheLoop) {
+  Bbs bbs(std::vector<fixture_bbs::User>{});
+  ASSERT_EQ(truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), 3000000L * 1016), 0);
+  Session s(WineCommand(Quote(test_target::ForProgram(bbs.home))));
+  ASSERT_TRUE(s.WaitForText("/3000000")) << s.Screen();
+  s.Keys("C-c");
+  EXPECT_EQ(s.WaitExit(), 255) << s.Screen();
+  const std::string row = s.Row(6);
+  EXPECT_EQ(row.rfind("Processing user ", 0), 0u) << row;
+  EXPECT_EQ(row.substr(row.size() - 10), "/3000000^C") << row;
+}
+
+TEST_F(WineConsole, PromptAndItsKeys) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;  // tmux send-keys arguments, one call each
+    std::string shown;
+  } cases[] = {
+      {"Backspace", {"-l 'C:\\BBX'", "BSpace", "-l S"}, "C:\\BBS"},
+      {"Esc erases the line", {"-l junk", "Escape", "-l ok"}, "ok"},
+      {"Ctrl-A erases, Ctrl-F puts back", {"-l abc", "C-a", "C-f"}, "abc"},
+      {"Ctrl-S erases, Ctrl-D puts back one", {"-l abc", "C-s C-s C-d"}, "ab"},
+      {"Ctrl-C and cursor keys are ignored", {"-l ab", "C-c Left Up F1", "-l c"}, "abc"},
+      {"126 keys at most", {"-l " + std::string(130, 'x')}, std::string(126, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s(WineCommand(""));
+    ASSERT_TRUE(s.WaitForText("your ProBoard BBS:")) << s.Screen();
+    for (const std::string& keys : c.keys) {
+      s.Keys(keys);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    const std::string want = kAsk + c.shown;
+    EXPECT_TRUE(s.WaitForText(want.size() > 80 ? want.substr(80) : want, 5000)) << s.Screen();
+    s.Keys("Enter");
+    EXPECT_EQ(s.WaitExit(), 3) << s.Screen();  // no such folder
+    std::string rows = s.Row(7) + (want.size() > 80 ? s.Row(8) : "");
+    EXPECT_EQ(rows.substr(0, want.size()), want) << s.Screen();
+  }
+}
+
+}  // namespace
