@@ -1,0 +1,17 @@
+# Real-mode MS-DOS with Debian's clang and lld: 16-bit code (which needs a
+# 386 or later), no C library, a .COM image at offset 100h.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_ASM_COMPILER clang)
+set(CMAKE_C_COMPILER_TARGET i386-unknown-none)
+set(CMAKE_CXX_COMPILER_TARGET i386-unknown-none)
+set(CMAKE_ASM_COMPILER_TARGET i386-unknown-none)
+set(dos_flags "-m16 -march=i386 -ffreestanding -fno-pic -fno-builtin -fno-asynchronous-unwind-tables")
+set(CMAKE_C_FLAGS_INIT "${dos_flags}")
+set(CMAKE_CXX_FLAGS_INIT "${dos_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
+set(CMAKE_ASM_FLAGS_INIT "-m16")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -fuse-ld=lld -Wl,--oformat=binary")
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(PHONEIDX_DOS ON CACHE BOOL "Build for MS-DOS" FORCE)

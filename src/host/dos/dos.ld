@@ -1,0 +1,14 @@
+/* A DOS .COM: one 64 KiB segment, loaded at offset 0x100 after the PSP. */
+ENTRY(_start)
+SECTIONS {
+  . = 0x100;
+  .text : { *(.start) *(.text .text.*) }
+  .rodata : { *(.rodata .rodata.*) }
+  .data : { *(.data .data.*) }
+  .bss (NOLOAD) : {
+    __bss_start = .;
+    *(.bss .bss.* COMMON)
+    __bss_end = .;
+  }
+  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.init_array*) *(.fini_array*) }
+}
