@@ -12,6 +12,9 @@ set(dos_flags "-m16 -march=i386 -ffreestanding -fno-pic -fno-builtin -fno-asynch
 set(CMAKE_C_FLAGS_INIT "${dos_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${dos_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
 set(CMAKE_ASM_FLAGS_INIT "-m16")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -fuse-ld=lld -Wl,--oformat=binary")
+# Linked by ld.lld itself: a flat image, no start files, no libraries.
+find_program(CMAKE_LINKER NAMES ld.lld ld.lld-14 REQUIRED)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "--oformat=binary")
+set(CMAKE_CXX_LINK_EXECUTABLE "<CMAKE_LINKER> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(PHONEIDX_DOS ON CACHE BOOL "Build for MS-DOS" FORCE)

@@ -32,7 +32,7 @@ size_t Length(const char* s) {
 }
 
 dos::Vector Ours(void (*handler)()) {
-  dos::Vector v = {dos::CodeSegment(), Offset(reinterpret_cast<const void*>(handler))};
+  dos::Vector v = {Offset(reinterpret_cast<const void*>(handler)), dos::CodeSegment()};
   return v;
 }
 

@@ -52,9 +52,10 @@ inline uint16_t PeekWord(uint16_t segment, uint16_t offset) {
   return static_cast<uint16_t>(PeekByte(segment, offset) | PeekByte(segment, offset + 1) << 8);
 }
 
-// An interrupt vector as segment:offset.
+// An interrupt vector, laid out as a far pointer is in memory (offset
+// first), so that assembly can jump through it.
 struct Vector {
-  uint16_t segment, offset;
+  uint16_t offset, segment;
 };
 
 inline Vector GetVector(uint8_t number) {
