@@ -27,6 +27,7 @@ using test_run::Options;
 using test_run::ReadFile;
 using test_run::Result;
 using test_run::TempDir;
+using test_target::RunErrorLine;
 
 const char kProgram[] = PHONEIDX_BINARY;
 
@@ -45,12 +46,6 @@ Result RunWith(const std::vector<std::string>& args, std::map<std::string, std::
   options.args = args;
   options.env = env;
   return test_target::Run(kProgram, options);
-}
-
-std::string RunErrorLine(int number, const char* location) {
-  char line[64];
-  snprintf(line, sizeof line, "Runtime error %03d at %s.", number, location);
-  return line + test_target::LineEnd();
 }
 
 TEST(IndexRun, WritesTheIndexAndTheDialogue) {

@@ -19,6 +19,7 @@
 #include "fixture_bbs.h"
 #include "pty_session.h"
 #include "run_program.h"
+#include "target.h"
 
 namespace {
 
@@ -34,18 +35,14 @@ using test_run::Options;
 using test_run::ReadFile;
 using test_run::Result;
 using test_run::TempDir;
+using test_target::RunErrorLine;
 
 const char kProgram[] = PHONEIDX_BINARY;
 
-std::string RunErrorLine(int number, const std::string& location) {
-  char line[64];
-  snprintf(line, sizeof line, "Runtime error %03d at %s.\n", number, location.c_str());
-  return line;
-}
-
+// Under Wine (PHONEIDX_TEST_WINE_EXE) the Windows build meets the same fault.
 Result RunOn(const std::string& home, Options options = Options()) {
   options.args = {home};
-  return test_run::Run(kProgram, options);
+  return test_target::Run(kProgram, options);
 }
 
 bool IsPrefix(const std::string& part, const std::string& whole) {
@@ -106,7 +103,8 @@ TEST(Faults, FullDiskLeavesATruePrefix) {
     std::vector<User> users;
     for (int k = 0; k < 3000; ++k) users.push_back({"User " + std::to_string(k), std::to_string(k * 7), "x"});
     bbs_fixture::WriteFile(users_dir / "USERS.BBS", UsersBbs(users));
-    bbs_fixture::WriteFile(disk / "CONFIG.PRO", bbs_fixture::ConfigPro(users_dir.path() + "/", c.config_bytes));
+    bbs_fixture::WriteFile(disk / "CONFIG.PRO",
+                           bbs_fixture::ConfigPro(test_target::ForProgram(users_dir.path() + "/"), c.config_bytes));
     Result r = RunOn(disk.path());
     EXPECT_EQ(r.status, 101);
     const std::string index = ReadFile(disk / "PHONE.IDX");

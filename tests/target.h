@@ -5,6 +5,7 @@
 #ifndef PHONEIDX_TESTS_TARGET_H
 #define PHONEIDX_TESTS_TARGET_H
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -27,6 +28,13 @@ inline std::string ForProgram(const std::string& path) {
 }
 
 inline std::string LineEnd() { return UnderWine() ? "\r\n" : "\n"; }
+
+// The line a failed step writes to standard output.
+inline std::string RunErrorLine(int number, const std::string& location) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Runtime error %03d at %s.", number, location.c_str());
+  return line + LineEnd();
+}
 
 // Runs the program; arguments and variable values that are host paths are
 // turned into the program's own form.
