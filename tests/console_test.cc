@@ -158,10 +158,8 @@ TEST(Console, AnswerHoldsAtMost126Characters) {
 // Ctrl-C during the record loop: "^C" after the counter, 255, no stdout,
 // and PHONE.IDX a true prefix of the full index.
 TEST(Console, BreakDuringTheLoop) {
-  Bbs bbs(std::vector<fixture_bbs::User>{});
-  // A large user file of zero records, sparse so that it costs no disk.
   const long long records = 3000000;
-  ASSERT_EQ(truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), records * 1016), 0);
+  fixture_bbs::ZeroRecords bbs(records);
   Session s;
   s.Start(kProgram, {bbs.home}, {});
   ASSERT_TRUE(s.WaitForText("/3000000"));
@@ -175,10 +173,8 @@ TEST(Console, BreakDuringTheLoop) {
   EXPECT_EQ(s.Cursor().col, 0);
   EXPECT_TRUE(s.ModesRestored());
   const std::string index = ReadFile(bbs.home + "/PHONE.IDX");
-  ASSERT_GE(index.size(), 4u);
   EXPECT_LT(index.size(), 4u + 12u * records);
-  EXPECT_EQ(index.substr(0, 4), std::string("\x30\x00\x00\xFA", 4));
-  EXPECT_EQ(index.find_first_not_of('\xFF', 4), std::string::npos);  // empty fields only
+  EXPECT_TRUE(fixture_bbs::IsZeroRecordPrefix(index));
 }
 
 // At the prompt the terminal's quit key (Ctrl-\) is the break.

@@ -27,9 +27,11 @@ using bbs_fixture::Bytes;
 using fixture_bbs::Bbs;
 using fixture_bbs::ExpectedIndex;
 using fixture_bbs::kUsers;
+using fixture_bbs::IsZeroRecordPrefix;
 using fixture_bbs::ReferenceKey;
 using fixture_bbs::User;
 using fixture_bbs::UsersBbs;
+using fixture_bbs::ZeroRecords;
 using test_run::Exists;
 using test_run::Options;
 using test_run::ReadFile;
@@ -216,19 +218,6 @@ TEST(Faults, NoDescriptorLeft) {
   EXPECT_EQ(r.status, 4) << r.err;
   EXPECT_EQ(r.out, RunErrorLine(4, "0003:0001"));
   EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), std::string(3, 3));
-}
-
-// A large user file of zero records: sparse, so it costs no disk, and every
-// key of it is FFFFFFFF.
-struct ZeroRecords : Bbs {
-  explicit ZeroRecords(long records) : Bbs(std::vector<User>{}) {
-    if (truncate((home + "/MSGBASE/USERS.BBS").c_str(), records * 1016) != 0) ADD_FAILURE();
-  }
-};
-
-bool IsZeroRecordPrefix(const std::string& index) {
-  return index.size() >= 4 && index.compare(0, 4, std::string("\x30\x00\x00\xFA", 4)) == 0 &&
-         index.find_first_not_of('\xFF', 4) == std::string::npos;
 }
 
 void WaitForIndexBytes(const std::string& path, off_t bytes) {

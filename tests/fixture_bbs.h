@@ -4,7 +4,10 @@
 #define PHONEIDX_TESTS_FIXTURE_BBS_H
 
 #include <cstdint>
+#include <unistd.h>
+
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -92,6 +95,21 @@ struct Bbs {
     bbs_fixture::WriteFile(home + "/MSGBASE/USERS.BBS", UsersBbs(users));
   }
 };
+
+// A large user file of zero records: sparse, so it costs no disk, and every
+// key of it is FFFFFFFF. Long enough that a run can be stopped part-way.
+struct ZeroRecords : Bbs {
+  explicit ZeroRecords(long records) : Bbs(std::vector<User>{}) {
+    if (truncate((home + "/MSGBASE/USERS.BBS").c_str(), records * 1016) != 0)
+      throw std::runtime_error("cannot size USERS.BBS");
+  }
+};
+
+// A true prefix of the index of zero records: the signature, then FFh bytes.
+inline bool IsZeroRecordPrefix(const std::string& index) {
+  return index.size() >= 4 && index.compare(0, 4, std::string("\x30\x00\x00\xFA", 4)) == 0 &&
+         index.find_first_not_of('\xFF', 4) == std::string::npos;
+}
 
 }  // namespace fixture_bbs
 

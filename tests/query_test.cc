@@ -23,7 +23,7 @@ using test_run::Options;
 using test_run::ReadFile;
 using test_run::Result;
 
-const char kQuery[] = PHONEIDX_QUERY_BINARY;
+const char kQuery[] = PHONEIDX_BINARY;
 
 // 6709514699 and 0590221511 have the same key: a collision.
 const std::vector<User> kUsers = {

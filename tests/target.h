@@ -36,6 +36,23 @@ inline std::string RunErrorLine(int number, const std::string& location) {
   return line + LineEnd();
 }
 
+inline std::string Wine() {
+  const char* wine = std::getenv("PHONEIDX_TEST_WINE");
+  return wine ? wine : "/usr/bin/wine";
+}
+
+// Sets up Wine's prefix before the first run (so that its messages are not
+// taken for the program's) and keeps one wineserver for all runs.
+inline void PrepareWine() {
+  static bool prepared = false;
+  if (prepared) return;
+  const std::string wine = Wine();
+  std::system(("WINEDEBUG=-all '" + wine + "' wineboot --init >/dev/null 2>&1; WINEDEBUG=-all '" + wine +
+               "server' -p >/dev/null 2>&1")
+                  .c_str());
+  prepared = true;
+}
+
 // Runs the program; arguments and variable values that are host paths are
 // turned into the program's own form.
 inline test_run::Result Run(const std::string& posix_program, test_run::Options options) {
@@ -47,18 +64,8 @@ inline test_run::Result Run(const std::string& posix_program, test_run::Options 
     if (const char* value = std::getenv(name)) options.env[name] = value;
   options.env["WINEDEBUG"] = "-all";
   options.seconds = 120;
-  const char* wine_env = std::getenv("PHONEIDX_TEST_WINE");
-  const std::string wine = wine_env ? wine_env : "/usr/bin/wine";
-  static bool prepared = false;
-  if (!prepared) {
-    // Set up Wine's prefix before the first run (so that its messages are
-    // not taken for the program's), and keep one wineserver for all runs.
-    std::system(("WINEDEBUG=-all '" + wine + "' wineboot --init >/dev/null 2>&1; WINEDEBUG=-all '" + wine +
-                 "server' -p >/dev/null 2>&1")
-                    .c_str());
-    prepared = true;
-  }
-  return test_run::Run(wine, options);
+  PrepareWine();
+  return test_run::Run(Wine(), options);
 }
 
 }  // namespace test_target

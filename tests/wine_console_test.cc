@@ -1,7 +1,5 @@
 // The Windows build's console under Wine, inside tmux (which gives Wine a
 // real console): banner, counter row, "Done", the prompt and its keys.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -39,8 +37,7 @@ class WineConsole : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!test_target::UnderWine()) GTEST_SKIP() << "no Windows build named";
-    // The prefix and one wineserver for all runs (as the end-to-end tests do).
-    test_target::Run("/bin/true", test_run::Options());
+    test_target::PrepareWine();
   }
 };
 
@@ -59,8 +56,7 @@ TEST_F(WineConsole, BannerCounterAndDone) {
 
 // Outside the prompt Ctrl-C is the break: "^C" after the counter, 255.
 TEST_F(WineConsole, CtrlCInTheLoop) {
-  Bbs bbs(std::vector<fixture_bbs::User>{});
-  ASSERT_EQ(truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), 3000000L * 1016), 0);
+  fixture_bbs::ZeroRecords bbs(3000000);
   Session s(WineCommand(Quote(test_target::ForProgram(bbs.home))));
   ASSERT_TRUE(s.WaitForText("/3000000")) << s.Screen();
   s.Keys("C-c");

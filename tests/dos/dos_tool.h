@@ -11,7 +11,7 @@ namespace dos_tool {
 
 using phoneidx::dos::Regs;
 
-inline uint16_t Offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
+using phoneidx::dos::Offset;
 
 // The command tail's first words, NUL-terminated, and what follows the
 // second word as typed (the tail to hand on to a program run).

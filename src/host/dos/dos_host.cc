@@ -1,6 +1,7 @@
 #include "host/dos/dos_host.h"
 
 using phoneidx::dos::HighLow;
+using phoneidx::dos::Offset;
 using phoneidx::dos::Regs;
 
 // Set by the interrupt handlers in start.S, which reach them through CS.
@@ -22,8 +23,6 @@ Regs R(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
   Regs r = {ax, bx, cx, dx, 0, 0, false};
   return r;
 }
-
-uint16_t Offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 
 size_t Length(const char* s) {
   size_t n = 0;

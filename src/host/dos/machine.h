@@ -13,6 +13,9 @@ struct Regs {
   bool carry;
 };
 
+// A pointer as the 16-bit offset DOS and the BIOS take.
+inline uint16_t Offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
+
 inline uint16_t HighLow(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
 
 inline void Int21(Regs& r) {
