@@ -1,11 +1,14 @@
 // The built program on small fixture folders, with no terminal: the
 // dialogue then goes to standard error.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -301,6 +304,123 @@ TEST(IndexRun, NonRegularFilesAreRefusedWithoutWaiting) {
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.status, 5);
   EXPECT_EQ(r.out, RunErrorLine(5, "0002:0001"));
+}
+
+// Both BBS files, with an old time stamp so that any write to them shows:
+// their size, time stamp and first bytes (a large user file is sparse).
+struct BbsFilesBefore {
+  struct State {
+    off_t size;
+    struct timespec mtime;
+    std::string head;
+    bool operator==(const State& o) const {
+      return size == o.size && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec && head == o.head;
+    }
+  };
+  static State Of(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return State{-1, {0, 0}, ""};
+    std::ifstream in(path, std::ios::binary);
+    std::string head(1 << 16, '\0');
+    in.read(&head[0], static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return State{st.st_size, st.st_mtim, head};
+  }
+  State config, users;
+  explicit BbsFilesBefore(const Bbs& bbs) {
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    utimensat(AT_FDCWD, (bbs.home + "/CONFIG.PRO").c_str(), old, 0);
+    utimensat(AT_FDCWD, (bbs.home + "/MSGBASE/USERS.BBS").c_str(), old, 0);
+    config = Of(bbs.home + "/CONFIG.PRO");
+    users = Of(bbs.home + "/MSGBASE/USERS.BBS");
+  }
+  void ExpectUnchanged(const Bbs& bbs) const {
+    EXPECT_TRUE(Of(bbs.home + "/CONFIG.PRO") == config) << "CONFIG.PRO changed";
+    EXPECT_TRUE(Of(bbs.home + "/MSGBASE/USERS.BBS") == users) << "USERS.BBS changed";
+  }
+};
+
+// A caller that closed standard input, output or error (a daemon, `>&-`)
+// must not have the first files opened take those numbers and receive the
+// log, the "Runtime error" line or the "^C" of a break.
+TEST(IndexRun, ClosedStandardStreamsNeverReachTheBbsFiles) {
+  enum Path { kSuccess, kFailure, kBreak };
+  for (int closed_mask = 1; closed_mask < 8; ++closed_mask) {
+    for (Path path : {kSuccess, kFailure, kBreak}) {
+      // Under Wine the break needs a console, and with both 0 and 1 closed
+      // Wine's own loader takes those numbers and fails before the program.
+      if (test_target::UnderWine() && (path == kBreak || (closed_mask & 3) == 3)) continue;
+      SCOPED_TRACE("closed mask " + std::to_string(closed_mask) + ", path " + std::to_string(path));
+      Bbs bbs;
+      // Records enough (sparse ones after the first three) that the break
+      // comes in the middle of the loop.
+      if (path == kBreak) {
+        ASSERT_EQ(truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), 1016L * 1000000), 0);
+      }
+      if (path == kFailure) mkdir((bbs.home + "/PHONE.IDX").c_str(), 0777);  // refused at the create step
+      BbsFilesBefore before(bbs);
+      Options options;
+      options.args = {bbs.home};
+      for (int fd = 0; fd < 3; ++fd)
+        if (closed_mask & (1 << fd)) options.closed.push_back(fd);
+      if (path == kBreak) {
+        const std::string index = bbs.home + "/PHONE.IDX";
+        options.while_running = [index](pid_t pid) {
+          for (int k = 0; k < 2000 && ReadFile(index).size() < 1000; ++k) usleep(1000);
+          kill(pid, SIGINT);
+        };
+      }
+      Result r = test_target::Run(kProgram, options);
+      const int expected_status[] = {0, 5, 255};
+      EXPECT_EQ(r.status, expected_status[path]);
+      if (!(closed_mask & 2)) {
+        EXPECT_EQ(r.out, path == kFailure ? RunErrorLine(5, "0003:0001") : "");
+      }
+      before.ExpectUnchanged(bbs);
+      if (path == kSuccess) {
+        EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
+      }
+    }
+  }
+}
+
+// PHONE.IDX that is, by a link, CONFIG.PRO or USERS.BBS is refused at the
+// create step before anything is emptied; a link that leads elsewhere is
+// followed and the index written where it leads.
+TEST(IndexRun, IndexThatIsABbsFileIsRefused) {
+  struct Case {
+    const char* what;
+    const char* target;  // relative to home
+    bool hard;
+  } cases[] = {
+      {"symbolic link to USERS.BBS", "MSGBASE/USERS.BBS", false},
+      {"symbolic link to CONFIG.PRO", "CONFIG.PRO", false},
+      {"hard link to USERS.BBS", "MSGBASE/USERS.BBS", true},
+      {"hard link to CONFIG.PRO", "CONFIG.PRO", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bbs bbs;
+    const std::string target = bbs.home + "/" + c.target;
+    const std::string index = bbs.home + "/PHONE.IDX";
+    ASSERT_EQ(c.hard ? link(target.c_str(), index.c_str()) : symlink(target.c_str(), index.c_str()), 0);
+    BbsFilesBefore before(bbs);
+    Result r = RunWith({bbs.home});
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, RunErrorLine(5, "0003:0001"));
+    before.ExpectUnchanged(bbs);
+  }
+
+  Bbs bbs;
+  TempDir elsewhere;
+  const std::string target = elsewhere / "phone.idx";
+  ASSERT_EQ(symlink(target.c_str(), (bbs.home + "/PHONE.IDX").c_str()), 0);
+  Result r = RunWith({bbs.home});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(target), ExpectedIndex(kUsers));
+  struct stat st;
+  ASSERT_EQ(lstat((bbs.home + "/PHONE.IDX").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(IndexRun, OverlongHomeIsRefusedNotCut) {

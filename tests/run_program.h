@@ -34,6 +34,7 @@ struct Options {
   bool as_nobody = false;                      // drop root to uid/gid 65534
   int seconds = 30;                            // killed after this long
   long open_files = -1;                        // RLIMIT_NOFILE when >= 0
+  std::vector<int> closed;                     // of 0, 1, 2: left closed, as a daemon may
   // Called in the parent once the child runs, before its output is read
   // (the child's own output is small, so it cannot fill the pipes).
   std::function<void(pid_t)> while_running;
@@ -58,6 +59,7 @@ inline Result Run(const std::string& program, const Options& options) {
     dup2(err_pipe[1], 2);
     // Only 0, 1 and 2 go to the program, whatever the test runner holds open.
     for (int fd = 3; fd < 1024; ++fd) close(fd);
+    for (int fd : options.closed) close(fd);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     if (options.open_files >= 0) {
       struct rlimit limit = {static_cast<rlim_t>(options.open_files), static_cast<rlim_t>(options.open_files)};

@@ -43,6 +43,7 @@ int Trouble(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  phoneidx::ClaimStandardDescriptors();  // before anything is opened or printed
   bool csv = false;
   bool options_done = false;
   std::vector<std::string> words;

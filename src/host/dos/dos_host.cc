@@ -35,9 +35,30 @@ dos::Vector Ours(void (*handler)()) {
   return v;
 }
 
+const char kNullDevice[] = "NUL";
+
+// A standard handle the parent closed is filled with NUL, so that no file
+// opened later gets its number and receives the "Runtime error" line.
+void ClaimStandardHandles() {
+  for (uint16_t h = 0; h <= 2; ++h) {
+    Regs r = R(0x4400, h);  // device information: fails on a closed handle
+    dos::Int21(r);
+    if (!r.carry || r.ax != 6) continue;
+    r = R(0x3D02, 0, 0, Offset(kNullDevice));
+    dos::Int21(r);
+    if (r.carry || r.ax == h) continue;
+    const uint16_t null = r.ax;
+    r = R(0x4600, null, h);  // make h a copy of it
+    dos::Int21(r);
+    r = R(0x3E00, null);
+    dos::Int21(r);
+  }
+}
+
 }  // namespace
 
 DosHost::DosHost() {
+  ClaimStandardHandles();
   saved_1b_ = dos::GetVector(0x1B);
   saved_23_ = dos::GetVector(0x23);
   saved_24_ = dos::GetVector(0x24);

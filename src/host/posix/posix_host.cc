@@ -52,11 +52,10 @@ DosError FromErrno(FileOp op, const std::string& path = std::string()) {
 // Opens without waiting (a FIFO would otherwise block) and accepts ordinary
 // files only: a FIFO, device or socket in place of a BBS file is refused as
 // "access denied" rather than read or written as if it were one.
-DosError OpenRegular(const std::string& path, int flags, FileOp op, int* handle) {
+DosError OpenRegular(const std::string& path, int flags, FileOp op, int* handle, struct stat* st) {
   int fd = ::open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return FromErrno(op, path);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
     ::close(fd);
     return 5;
   }
@@ -67,10 +66,27 @@ DosError OpenRegular(const std::string& path, int flags, FileOp op, int* handle)
 
 }  // namespace
 
+void ClaimStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one, since those below it are taken.
+    int null = ::open("/dev/null", O_RDWR);
+    // Without a null device, a directory holds the number: writes to it fail.
+    if (null < 0) null = ::open("/", O_RDONLY | O_DIRECTORY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
 PosixHost::PosixHost(const std::string& tail, FileAccess access)
-    : tail_(tail), access_(access), console_(OpenSilentConsole()) {}
+    : tail_(tail), access_(access), console_(OpenSilentConsole()) {
+  ClaimStandardDescriptors();
+}
 
 PosixHost::PosixHost(int argc, char** argv) {
+  ClaimStandardDescriptors();
   for (int k = 1; k < argc; ++k) {
     if (k > 1) tail_ += ' ';
     tail_ += argv[k];
@@ -105,17 +121,32 @@ DosError PosixHost::open_existing(const char* name, int* handle) {
   HostPath path = MapDosPath(name, GetEnv);
   if (path.error) return path.error;
   int flags = access_ == FileAccess::kReadOnly ? O_RDONLY : O_RDWR;
-  return OpenRegular(path.path, flags, FileOp::kOpen, handle);
+  struct stat st;
+  DosError error = OpenRegular(path.path, flags, FileOp::kOpen, handle, &st);
+  if (!error) inputs_.push_back(Identity{st.st_dev, st.st_ino});
+  return error;
+}
+
+bool PosixHost::IsOpenedInput(const struct stat& st) const {
+  for (const Identity& input : inputs_)
+    if (input.device == st.st_dev && input.inode == st.st_ino) return true;
+  return false;
 }
 
 DosError PosixHost::create(const char* name, int* handle) {
   if (access_ == FileAccess::kReadOnly) return 5;
   HostPath path = MapDosPath(name, GetEnv);
   if (path.error) return path.error;
-  // Not O_TRUNC: what is there is emptied only once it is known to be an
-  // ordinary file.
-  DosError error = OpenRegular(path.path, O_RDWR | O_CREAT, FileOp::kCreate, handle);
+  // Not O_TRUNC: what is there is emptied only once the file actually opened
+  // is known to be an ordinary one and none of the BBS's own (a link to
+  // USERS.BBS, or one swapped in just before the open, is caught here).
+  struct stat st;
+  DosError error = OpenRegular(path.path, O_RDWR | O_CREAT, FileOp::kCreate, handle, &st);
   if (error) return error;
+  if (IsOpenedInput(st)) {
+    ::close(*handle);
+    return 5;
+  }
   if (ftruncate(*handle, 0) != 0) {
     error = FromErrno(FileOp::kCreate);
     ::close(*handle);

@@ -2,8 +2,11 @@
 #ifndef PHONEIDX_HOST_POSIX_POSIX_HOST_H
 #define PHONEIDX_HOST_POSIX_POSIX_HOST_H
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/posix/console.h"
@@ -11,6 +14,11 @@
 namespace phoneidx {
 
 enum class FileAccess { kReadWrite, kReadOnly };
+
+// Opens the null device on any of descriptors 0, 1 and 2 that the caller
+// left closed, so that no file the program opens later can take one of those
+// numbers and receive what is meant for standard output or error.
+void ClaimStandardDescriptors();
 
 class PosixHost : public Host {
  public:
@@ -53,8 +61,17 @@ class PosixHost : public Host {
   void Finish();
 
  private:
+  // The files opened as existing ones (CONFIG.PRO, USERS.BBS): PHONE.IDX may
+  // never be one of them, whatever links lead there.
+  struct Identity {
+    dev_t device;
+    ino_t inode;
+  };
+  bool IsOpenedInput(const struct stat& st) const;
+
   std::string tail_;
   FileAccess access_ = FileAccess::kReadWrite;
+  std::vector<Identity> inputs_;
   std::unique_ptr<ScreenConsole> console_;
 };
 

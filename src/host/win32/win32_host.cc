@@ -45,9 +45,33 @@ std::string CommandTail() {
   return line;
 }
 
+// A standard handle the caller closed or never gave is replaced by the null
+// device: its stale number could otherwise be handed out again for a BBS
+// file, which would then receive the "Runtime error" line or the log.
+void ClaimStandardHandles() {
+  const DWORD kStandard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (DWORD which : kStandard) {
+    HANDLE h = GetStdHandle(which);
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) {
+      SetLastError(NO_ERROR);
+      if (GetFileType(h) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR) continue;
+    }
+    SetStdHandle(which, CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+  }
+}
+
+bool IdentityOf(HANDLE h, Win32Host::Identity* out) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  *out = Win32Host::Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return true;
+}
+
 }  // namespace
 
 Win32Host::Win32Host() : tail_(CommandTail()) {
+  ClaimStandardHandles();
   SetConsoleCtrlHandler(OnControl, TRUE);
   console_ = OpenWin32Console(&g_break);
   if (!console_) {
@@ -94,12 +118,21 @@ DosError Win32Host::Open(const char* name, DWORD disposition, int* handle) {
   // mode would: a BBS that holds USERS.BBS open does not stop the run.
   HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  Win32Op op = disposition == CREATE_ALWAYS ? Win32Op::kCreate : Win32Op::kOpen;
+  Win32Op op = disposition == OPEN_EXISTING ? Win32Op::kOpen : Win32Op::kCreate;
   if (h == INVALID_HANDLE_VALUE) return DosErrorFromWin32(GetLastError(), op);
+  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   // A device or a pipe under a file's name is refused, not read or written.
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
     return 5;
+  }
+  Identity identity = {0, 0, 0};
+  const bool known = IdentityOf(h, &identity);
+  if (op == Win32Op::kOpen) {
+    if (known) inputs_.push_back(identity);
+  } else if (DosError refused = EmptyCreated(h, existed, known, identity)) {
+    CloseHandle(h);
+    return refused;
   }
   for (size_t k = 0; k < handles_.size(); ++k) {
     if (handles_[k] == INVALID_HANDLE_VALUE) {
@@ -113,8 +146,26 @@ DosError Win32Host::Open(const char* name, DWORD disposition, int* handle) {
   return 0;
 }
 
+// The file to create was opened without emptying it: it is emptied only once
+// it is known to be none of the BBS's own files (a link to USERS.BBS, or one
+// swapped in just before the open), and, as creating would, refused when it
+// is hidden or a system file.
+DosError Win32Host::EmptyCreated(HANDLE h, bool existed, bool known, const Identity& identity) {
+  for (const Identity& input : inputs_)
+    if (known && input.volume == identity.volume && input.index_high == identity.index_high &&
+        input.index_low == identity.index_low)
+      return 5;
+  if (!existed) return 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(h, &info) &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY)))
+    return 5;
+  if (!SetEndOfFile(h)) return DosErrorFromWin32(GetLastError(), Win32Op::kCreate);
+  return 0;
+}
+
 DosError Win32Host::open_existing(const char* name, int* handle) { return Open(name, OPEN_EXISTING, handle); }
-DosError Win32Host::create(const char* name, int* handle) { return Open(name, CREATE_ALWAYS, handle); }
+DosError Win32Host::create(const char* name, int* handle) { return Open(name, OPEN_ALWAYS, handle); }
 
 DosError Win32Host::seek(int handle, uint32_t position) {
   LARGE_INTEGER to;

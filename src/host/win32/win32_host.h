@@ -48,12 +48,19 @@ class Win32Host : public Host {
   // Makes the screen current and puts the console's modes back.
   void Finish();
 
+  struct Identity {
+    DWORD volume, index_high, index_low;
+  };
+
  private:
   DosError Open(const char* name, DWORD disposition, int* handle);
+  DosError EmptyCreated(HANDLE h, bool existed, bool known, const Identity& identity);
   HANDLE At(int handle) const;
 
   std::string tail_;
   std::vector<HANDLE> handles_;
+  // The files opened as existing ones (CONFIG.PRO, USERS.BBS).
+  std::vector<Identity> inputs_;
   std::unique_ptr<ScreenConsole> console_;
 };
 
