@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "host/posix/dos_path.h"
+#include "hosts/posix/dos_path.h"
 
 namespace {
 

@@ -14,7 +14,9 @@
 
 #include <string>
 
-#include "host/posix/posix_host.h"
+#include "hosts/common/line_log.h"
+#include "hosts/posix/posix_environment.h"
+#include "hosts/posix/posix_files.h"
 #include "index_run/index_run.h"
 
 namespace {
@@ -74,6 +76,11 @@ std::string ExpectedIndex(const uint8_t* users, size_t size) {
 
 }  // namespace
 
+class NoReport : public phoneidx::FailureReport {
+ public:
+  void ReportLine(const char*, size_t) override {}
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string home = MakeHome();
   if (size < 3) return 0;
@@ -95,8 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the sandbox, and come back for libFuzzer's own relative paths.
   static const int here = open(".", O_RDONLY | O_DIRECTORY);
   if (chdir(home.c_str()) != 0) abort();
-  phoneidx::PosixHost host(home, phoneidx::FileAccess::kReadWrite);
-  int status = phoneidx::RunIndex(host);
+  phoneidx::PosixEnvironment environment(home);
+  phoneidx::PosixFiles files(phoneidx::FileAccess::kReadWrite);
+  phoneidx::LineLog console([](const char*, size_t) {}, [] { return false; });
+  NoReport report;
+  int status = phoneidx::RunIndex(phoneidx::Roles{environment, files, console, console, report});
   if (fchdir(here) != 0) abort();
   switch (status) {
     case 0:

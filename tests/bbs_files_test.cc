@@ -9,7 +9,7 @@
 namespace phoneidx {
 namespace {
 
-Failure ReadDir(FakeHost& host, UserFileDir* dir) {
+Failure ReadDir(FakeFiles& host, UserFileDir* dir) {
   return ReadUserFileDir(host, "C:\\BBS\\", 7, dir);
 }
 
@@ -30,7 +30,7 @@ TEST(ConfigPro, DirectoryField) {
       {"bytes kept as they are", bbs_fixture::ConfigPro("c:\\bbs \x01\xFF"), {0, Step::kConfigOpen}, "c:\\bbs \x01\xFF"},
   };
   for (const Case& c : cases) {
-    FakeHost host;
+    FakeFiles host;
     host.files["C:\\BBS\\CONFIG.PRO"].bytes = c.config;
     UserFileDir dir{};
     Failure f = ReadDir(host, &dir);
@@ -45,7 +45,7 @@ TEST(ConfigPro, DirectoryField) {
 }
 
 TEST(ConfigPro, StepsInOrderAndClosedBeforeAnythingElse) {
-  FakeHost host;
+  FakeFiles host;
   host.files["C:\\BBS\\CONFIG.PRO"].bytes = bbs_fixture::ConfigPro("D:\\");
   UserFileDir dir;
   ASSERT_EQ(ReadDir(host, &dir).error, 0);
@@ -65,7 +65,7 @@ TEST(ConfigPro, FailuresNameTheirStep) {
       {"close", 6, Step::kConfigClose},
   };
   for (const Case& c : cases) {
-    FakeHost host;
+    FakeFiles host;
     host.files["C:\\BBS\\CONFIG.PRO"].bytes = bbs_fixture::ConfigPro("D:\\");
     host.faults[{c.op, 1}] = c.error;
     UserFileDir dir;
@@ -73,7 +73,7 @@ TEST(ConfigPro, FailuresNameTheirStep) {
     EXPECT_EQ(f.error, c.error) << c.op;
     EXPECT_EQ(f.step, c.step) << c.op;
   }
-  FakeHost missing;
+  FakeFiles missing;
   UserFileDir dir;
   EXPECT_EQ(ReadDir(missing, &dir).error, 2);
 }
@@ -89,7 +89,7 @@ TEST(UsersBbs, NameIsTheStoredDirectoryAndUsersBbs) {
       {"", "USERS.BBS"},
   };
   for (const Case& c : cases) {
-    FakeHost host;
+    FakeFiles host;
     host.files["C:\\BBS\\CONFIG.PRO"].bytes = bbs_fixture::ConfigPro(c.stored);
     UserFileDir dir;
     ASSERT_EQ(ReadDir(host, &dir).error, 0);
@@ -105,7 +105,7 @@ TEST(UsersBbs, RecordCountIsWholeRecordsOnly) {
     int32_t records;
   } cases[] = {{0, 0}, {1015, 0}, {1016, 1}, {2 * 1016 + 500, 2}, {7 * 1016, 7}};
   for (const Case& c : cases) {
-    FakeHost host;
+    FakeFiles host;
     host.files["USERS.BBS"].bytes.assign(c.size, 0);
     UserFile users;
     ASSERT_EQ(OpenUserFile(host, UserFileDir{{0}, 0}, &users).error, 0);
@@ -114,7 +114,7 @@ TEST(UsersBbs, RecordCountIsWholeRecordsOnly) {
 }
 
 TEST(UsersBbs, RecordsAreReadWholeInOrderAndAShortOneFails) {
-  FakeHost host;
+  FakeFiles host;
   bbs_fixture::Bytes all = bbs_fixture::Concat(
       {bbs_fixture::UserRecord("One", "1", "11"), bbs_fixture::UserRecord("Two", "2", "22")});
   all.resize(all.size() + 500, 0x55);

@@ -5,13 +5,13 @@
 #   cmake -DSOURCE_DIR=... -DCORE_LIB=... [-DCLANG=...] [-DNM=...] -P check_freestanding.cmake
 file(GLOB_RECURSE core_files
   ${SOURCE_DIR}/src/failure/* ${SOURCE_DIR}/src/text/* ${SOURCE_DIR}/src/bbs_files/*
-  ${SOURCE_DIR}/src/phone_index/* ${SOURCE_DIR}/src/line_editor/* ${SOURCE_DIR}/src/index_run/*)
-list(APPEND core_files ${SOURCE_DIR}/src/host/host.h)
+  ${SOURCE_DIR}/src/phone_index/* ${SOURCE_DIR}/src/line_editor/* ${SOURCE_DIR}/src/index_run/*
+  ${SOURCE_DIR}/src/bbs_home/* ${SOURCE_DIR}/src/roles/*)
 set(failures "")
 foreach(f ${core_files})
   file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${includes})
-    if(NOT line MATCHES "<(stddef|stdint)\\.h>" AND NOT line MATCHES "\"(failure|text|bbs_files|phone_index|line_editor|index_run|host)/[a-z_]+\\.h\"")
+    if(NOT line MATCHES "<(stddef|stdint)\\.h>" AND NOT line MATCHES "\"(failure|text|bbs_files|bbs_home|phone_index|line_editor|index_run|roles)/[a-z_]+\\.h\"")
       string(APPEND failures "${f}: ${line}\n")
     endif()
   endforeach()

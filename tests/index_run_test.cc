@@ -39,7 +39,7 @@ std::vector<Key> Typed(const std::string& text) {
 TEST(IndexRun, WholeRunDialogueStepsAndIndex) {
   FakeHost host;
   SetUpBbs(host, 3);
-  EXPECT_EQ(RunIndex(host), 0);
+  EXPECT_EQ(RunIndex(host.roles()), 0);
   EXPECT_EQ(host.ScreenText(), std::string(kBanner) + "Processing user 3/3\nDone\n\n\n");  // and the cursor's row
   EXPECT_TRUE(host.reports.empty());
   std::vector<std::string> expected = {
@@ -56,7 +56,7 @@ TEST(IndexRun, EmptyUserFileGivesSignatureOnly) {
   FakeHost host;
   SetUpBbs(host, 0);
   host.files["C:\\BBS\\MSGBASE\\USERS.BBS"].bytes.assign(1015, 0);
-  EXPECT_EQ(RunIndex(host), 0);
+  EXPECT_EQ(RunIndex(host.roles()), 0);
   EXPECT_EQ(host.ScreenText(), std::string(kBanner) + "Processing user \nDone\n\n\n");
   EXPECT_EQ(host.files["C:\\BBS\\PHONE.IDX"].bytes, (std::vector<uint8_t>{0x30, 0x00, 0x00, 0xFA}));
 }
@@ -65,7 +65,7 @@ TEST(IndexRun, EveryCounterDrawnWhenTheScreenIsAlwaysDue) {
   FakeHost host;
   SetUpBbs(host, 12);
   host.refresh_always = true;
-  EXPECT_EQ(RunIndex(host), 0);
+  EXPECT_EQ(RunIndex(host.roles()), 0);
   EXPECT_EQ(host.Row(6), "Processing user 12/12");
   EXPECT_GE(host.refreshes, 12);
   EXPECT_EQ(host.size_calls, 1 + 12);  // the total once, then one per counter shown
@@ -74,7 +74,7 @@ TEST(IndexRun, EveryCounterDrawnWhenTheScreenIsAlwaysDue) {
 TEST(IndexRun, HeldBackCountersCostNoSizeCheck) {
   FakeHost host;
   SetUpBbs(host, 50);
-  EXPECT_EQ(RunIndex(host), 0);
+  EXPECT_EQ(RunIndex(host.roles()), 0);
   EXPECT_EQ(host.Row(6), "Processing user 50/50");
   EXPECT_EQ(host.size_calls, 2);  // the total, and the last counter
 }
@@ -84,15 +84,15 @@ TEST(IndexRun, CounterShowsTheCountOfTheMomentAndOverwritesInPlace) {
   // truth. A longer counter left behind is not cleared.
   class GrowingHost : public FakeHost {
    public:
-    DosError read(int handle, void* buffer, size_t size, size_t* done) override {
-      DosError e = FakeHost::read(handle, buffer, size, done);
+    DosError Read(HostFile* file, void* buffer, size_t size, size_t* done) override {
+      DosError e = FakeFiles::Read(file, buffer, size, done);
       if (size == 1016) files["C:\\BBS\\MSGBASE\\USERS.BBS"].bytes.resize(20 * 1016);
       return e;
     }
   } host;
   SetUpBbs(host, 2);
   host.refresh_always = true;
-  EXPECT_EQ(RunIndex(host), 0);
+  EXPECT_EQ(RunIndex(host.roles()), 0);
   EXPECT_EQ(host.Row(6), "Processing user 2/20");
   EXPECT_EQ(host.files["C:\\BBS\\PHONE.IDX"].bytes.size(), 4u + 24u);
 }
@@ -120,7 +120,7 @@ TEST(IndexRun, HomeDirectoryResolution) {
     host.env = c.env;
     host.tail = c.tail;
     if (!c.typed.empty()) host.keys = Typed(c.typed);
-    EXPECT_EQ(RunIndex(host), 2) << c.label;  // no CONFIG.PRO anywhere
+    EXPECT_EQ(RunIndex(host.roles()), 2) << c.label;  // no CONFIG.PRO anywhere
     ASSERT_FALSE(host.opened_names.empty()) << c.label;
     EXPECT_EQ(host.opened_names[0], c.config_opened) << c.label;
     bool asked = host.ScreenText().find("environnement") != std::string::npos;
@@ -131,7 +131,7 @@ TEST(IndexRun, HomeDirectoryResolution) {
 TEST(IndexRun, PromptWhenNothingNamesTheHome) {
   FakeHost host;
   host.keys = Typed("");
-  EXPECT_EQ(RunIndex(host), 2);
+  EXPECT_EQ(RunIndex(host.roles()), 2);
   EXPECT_EQ(host.opened_names.at(0), "\\CONFIG.PRO");  // the root of the current drive
   EXPECT_EQ(host.ScreenText(), std::string(kBanner) +
                                    "No ProBoard environnement variable found. Please type the "
@@ -143,7 +143,7 @@ TEST(IndexRun, LongHomeDirectories) {
   // 255 characters: the backslash is added all the same.
   FakeHost full;
   full.env["PROBOARD"] = std::string(255, 'h');
-  EXPECT_EQ(RunIndex(full), 2);
+  EXPECT_EQ(RunIndex(full.roles()), 2);
   EXPECT_EQ(full.opened_names.at(0), std::string(255, 'h') + "\\CONFIG.PRO");
 
   // Longer values are never cut to open some other directory's files.
@@ -151,7 +151,7 @@ TEST(IndexRun, LongHomeDirectories) {
     FakeHost host;
     std::string value(256, 'h');
     if (std::string(where) == "argument") host.tail = value; else host.env[where] = value;
-    EXPECT_EQ(RunIndex(host), 3) << where;
+    EXPECT_EQ(RunIndex(host.roles()), 3) << where;
     EXPECT_TRUE(host.steps.empty()) << where;
     EXPECT_EQ(host.reports, std::vector<std::string>{"Runtime error 003 at 0001:0001."}) << where;
   }
@@ -176,7 +176,7 @@ TEST(IndexRun, EachFailedStepHasItsOwnLineAndStatus) {
     SetUpBbs(host, 1);
     host.files["C:\\BBS\\PHONE.IDX"].bytes = {1, 2, 3};  // an earlier index
     host.faults[{c.op, c.call}] = c.error;
-    EXPECT_EQ(RunIndex(host), c.error) << c.op << c.call;
+    EXPECT_EQ(RunIndex(host.roles()), c.error) << c.op << c.call;
     ASSERT_EQ(host.reports.size(), 1u) << c.op << c.call;
     char number[4];
     snprintf(number, sizeof number, "%03d", c.error);
@@ -196,14 +196,14 @@ TEST(IndexRun, ShortTransfers) {
   reader.files["C:\\BBS\\MSGBASE\\USERS.BBS"].bytes.resize(1016 + 1016);
   class ShrinkingHost : public FakeHost {
    public:
-    DosError read(int handle, void* buffer, size_t size, size_t* done) override {
+    DosError Read(HostFile* file, void* buffer, size_t size, size_t* done) override {
       if (size == 1016 && ++records == 2) files["C:\\BBS\\MSGBASE\\USERS.BBS"].bytes.resize(1016 + 10);
-      return FakeHost::read(handle, buffer, size, done);
+      return FakeFiles::Read(file, buffer, size, done);
     }
     int records = 0;
   } host;
   SetUpBbs(host, 2);
-  EXPECT_EQ(RunIndex(host), 100);
+  EXPECT_EQ(RunIndex(host.roles()), 100);
   EXPECT_EQ(host.reports, std::vector<std::string>{"Runtime error 100 at 0002:0002."});
   EXPECT_EQ(host.Row(6), "Processing user 2/1");  // the counter, then the failure
   EXPECT_EQ(host.files["C:\\BBS\\PHONE.IDX"].bytes.size(), 4u + 12u);
@@ -211,7 +211,7 @@ TEST(IndexRun, ShortTransfers) {
   FakeHost full;
   SetUpBbs(full, 3);
   full.disk_room = 4 + 12 + 6;
-  EXPECT_EQ(RunIndex(full), 101);
+  EXPECT_EQ(RunIndex(full.roles()), 101);
   EXPECT_EQ(full.reports, std::vector<std::string>{"Runtime error 101 at 0003:0004."});
   EXPECT_EQ(full.files["C:\\BBS\\PHONE.IDX"].bytes.size(), 4u + 12u + 6u);
 }
@@ -221,7 +221,7 @@ TEST(IndexRun, KeyboardBreak) {
   FakeHost early;
   SetUpBbs(early, 3);
   early.break_at_check = 2;
-  EXPECT_EQ(RunIndex(early), 255);
+  EXPECT_EQ(RunIndex(early.roles()), 255);
   EXPECT_TRUE(early.steps.empty());
   EXPECT_TRUE(early.reports.empty());
   EXPECT_EQ(early.discards, 1);
@@ -231,7 +231,7 @@ TEST(IndexRun, KeyboardBreak) {
   FakeHost loop;
   SetUpBbs(loop, 3);
   loop.break_at_check = 9 + 1 + 2;  // banner writes, "Processing user ", two counters
-  EXPECT_EQ(RunIndex(loop), 255);
+  EXPECT_EQ(RunIndex(loop.roles()), 255);
   EXPECT_EQ(loop.Row(6), "Processing user 2/3^C");
   EXPECT_EQ(loop.files["C:\\BBS\\PHONE.IDX"].bytes.size(), 4u + 12u);
   EXPECT_TRUE(loop.reports.empty());
@@ -239,7 +239,7 @@ TEST(IndexRun, KeyboardBreak) {
   // At the prompt: the answer is not used.
   FakeHost prompt;
   prompt.keys = {FakeHost::Char('C'), FakeHost::BreakKey()};
-  EXPECT_EQ(RunIndex(prompt), 255);
+  EXPECT_EQ(RunIndex(prompt.roles()), 255);
   EXPECT_TRUE(prompt.steps.empty());
   EXPECT_FALSE(prompt.keys_active);
   EXPECT_EQ(prompt.Row(7), "your ProBoard BBS: C^C");

@@ -9,13 +9,13 @@
 namespace phoneidx {
 namespace {
 
-const Key kEnter = FakeHost::Char(0x0D), kBackspace = FakeHost::Char(0x08),
-          kCtrlS = FakeHost::Char(0x13), kEsc = FakeHost::Char(0x1B), kCtrlA = FakeHost::Char(0x01),
-          kCtrlD = FakeHost::Char(0x04), kCtrlF = FakeHost::Char(0x06);
+const Key kEnter = FakeConsole::Char(0x0D), kBackspace = FakeConsole::Char(0x08),
+          kCtrlS = FakeConsole::Char(0x13), kEsc = FakeConsole::Char(0x1B), kCtrlA = FakeConsole::Char(0x01),
+          kCtrlD = FakeConsole::Char(0x04), kCtrlF = FakeConsole::Char(0x06);
 
 std::vector<Key> Typed(const std::string& text) {
   std::vector<Key> keys;
-  for (unsigned char c : text) keys.push_back(FakeHost::Char(c));
+  for (unsigned char c : text) keys.push_back(FakeConsole::Char(c));
   return keys;
 }
 
@@ -35,10 +35,10 @@ struct Result {
 };
 
 Result Edit(const std::vector<Key>& keys) {
-  FakeHost host;
+  FakeConsole host;
   host.keys = keys;
   LineEditor editor;
-  bool ended = ReadLine(host, &editor);
+  bool ended = ReadLine(host, host, &editor);
   EXPECT_FALSE(host.keys_active) << "keys must be ended on every way out";
   return Result{ended, std::string(reinterpret_cast<const char*>(editor.text), editor.length),
                 host.Row(1)};
@@ -65,17 +65,17 @@ TEST(LineEditor, KeysDoWhatTheyShould) {
       {"Ctrl-D past the end of what was typed",
        Typed("abc") + kBackspace + kCtrlD + kCtrlD + kEnter, "abc"},
       {"other control keys are ignored",
-       Typed("a") + FakeHost::Char(0x03) + FakeHost::Char(0x1A) + FakeHost::Char(0x09) +
-           FakeHost::Char(0x00) + FakeHost::NoChar() + Typed("b") + kEnter,
+       Typed("a") + FakeConsole::Char(0x03) + FakeConsole::Char(0x1A) + FakeConsole::Char(0x09) +
+           FakeConsole::Char(0x00) + FakeConsole::NoChar() + Typed("b") + kEnter,
        "ab"},
       {"bytes from 0x80 up are characters", Typed("\x80\xFF\xE9") + kEnter, "\x80\xFF\xE9"},
       {"a UTF-8 character is erased whole",
-       Typed("a") + FakeHost::Bytes(e_acute) + kBackspace + kEnter, "a"},
+       Typed("a") + FakeConsole::Bytes(e_acute) + kBackspace + kEnter, "a"},
       {"a UTF-8 character is put back whole",
-       Typed("a") + FakeHost::Bytes(e_acute) + kEsc + kCtrlD + kCtrlD + kEnter, "a" + e_acute},
+       Typed("a") + FakeConsole::Bytes(e_acute) + kEsc + kCtrlD + kCtrlD + kEnter, "a" + e_acute},
       {"an overtyped character's rest is never put back",
-       Typed("a") + FakeHost::Bytes(e_acute) + kBackspace + Typed("b") + kCtrlF + kEnter, "ab"},
-      {"a key that hides a control byte is ignored", std::vector<Key>{FakeHost::Bytes("\xC3\x08")} + kEnter, ""},
+       Typed("a") + FakeConsole::Bytes(e_acute) + kBackspace + Typed("b") + kCtrlF + kEnter, "ab"},
+      {"a key that hides a control byte is ignored", std::vector<Key>{FakeConsole::Bytes("\xC3\x08")} + kEnter, ""},
       {"keys after Enter are left alone", Typed("a") + kEnter + Typed("b"), "a"},
   };
   for (const Case& c : cases) {
@@ -92,7 +92,7 @@ TEST(LineEditor, HoldsAtMost126Characters) {
   EXPECT_EQ(r.shown, std::string(126, 'x'));
 
   // A 2-byte character does not fit when 125 bytes are held.
-  r = Edit(Typed(std::string(125, 'x')) + FakeHost::Bytes("\xC3\xA9") + Typed("y") + kEnter);
+  r = Edit(Typed(std::string(125, 'x')) + FakeConsole::Bytes("\xC3\xA9") + Typed("y") + kEnter);
   EXPECT_EQ(r.answer, std::string(125, 'x') + "y");
   EXPECT_EQ(r.shown, r.answer);
 
@@ -102,15 +102,15 @@ TEST(LineEditor, HoldsAtMost126Characters) {
 }
 
 TEST(LineEditor, EnterMovesToTheNextRowAndABreakEndsTheLine) {
-  FakeHost host;
+  FakeConsole host;
   host.keys = Typed("ab") + kEnter;
   LineEditor editor;
-  ASSERT_TRUE(ReadLine(host, &editor));
-  EXPECT_EQ(host.cursor_row(), 2);
+  ASSERT_TRUE(ReadLine(host, host, &editor));
+  EXPECT_EQ(host.CursorRow(), 2);
 
-  FakeHost broken;
-  broken.keys = Typed("ab") + FakeHost::BreakKey() + Typed("c") + kEnter;
-  EXPECT_FALSE(ReadLine(broken, &editor));
+  FakeConsole broken;
+  broken.keys = Typed("ab") + FakeConsole::BreakKey() + Typed("c") + kEnter;
+  EXPECT_FALSE(ReadLine(broken, broken, &editor));
   EXPECT_FALSE(broken.keys_active);
   EXPECT_EQ(broken.Row(1), "ab");
 }

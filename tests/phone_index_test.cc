@@ -100,7 +100,7 @@ TEST(DeriveEntry, LengthBytesAreTakenAsStored) {
 }
 
 TEST(IndexFile, EveryKeyIsItsOwnWriteInEntryOrder) {
-  FakeHost host;
+  FakeFiles host;
   IndexFile index;
   ASSERT_EQ(CreateIndex(host, "C:\\BBS\\", 7, &index).error, 0);
   ASSERT_EQ(AddEntry(host, index, Record("abc", "12345", "")).error, 0);
@@ -128,7 +128,7 @@ TEST(IndexFile, FailuresNameTheirStep) {
       {"close", 1, 6, 100, {6, Step::kIndexClose}},
   };
   for (const Case& c : cases) {
-    FakeHost host;
+    FakeFiles host;
     if (c.error) host.faults[{c.op, c.call}] = c.error;
     host.disk_room = c.disk_room;
     IndexFile index;

@@ -11,8 +11,8 @@
 #include <map>
 #include <string>
 
-#include "host/posix/dos_errors.h"
-#include "host/posix/dos_path.h"
+#include "hosts/posix/errno_table.h"
+#include "hosts/posix/dos_path.h"
 
 namespace phoneidx {
 namespace {

@@ -16,21 +16,21 @@ Field CountedStringAt(const UserRecord& record, size_t offset) {
 
 }  // namespace
 
-Failure ReadUserFileDir(Host& host, const char* bbs_home, size_t home_length, UserFileDir* out) {
+Failure ReadUserFileDir(Files& files, const char* bbs_home, size_t home_length, UserFileDir* out) {
   FileName name;
   JoinFileName(bbs_home, home_length, "CONFIG.PRO", &name);
 
-  int handle = -1;
-  DosError error = host.open_existing(name.text, &handle);
+  HostFile* config = nullptr;
+  DosError error = files.Open(name.text, &config);
   if (error) return Fail(error, Step::kConfigOpen);
-  error = host.seek(handle, kUserFileDirOffset);
+  error = files.Seek(config, kUserFileDirOffset);
   if (error) return Fail(error, Step::kConfigSeek);
   uint8_t field[kUserFileDirRoom];
   size_t got = 0;
-  error = host.read(handle, field, sizeof field, &got);
+  error = files.Read(config, field, sizeof field, &got);
   if (error) return Fail(error, Step::kConfigRead);
   if (got < sizeof field) return Fail(kShortRead, Step::kConfigRead);
-  error = host.close(handle);
+  error = files.Close(config);
   if (error) return Fail(error, Step::kConfigClose);
 
   size_t length = 0;
@@ -47,29 +47,29 @@ Field Name(const UserRecord& record) { return CountedStringAt(record, 0); }
 Field Phone1(const UserRecord& record) { return CountedStringAt(record, kPhone1Offset); }
 Field Phone2(const UserRecord& record) { return CountedStringAt(record, kPhone2Offset); }
 
-Failure OpenUserFile(Host& host, const UserFileDir& dir, UserFile* out) {
+Failure OpenUserFile(Files& files, const UserFileDir& dir, UserFile* out) {
   FileName name;
   JoinFileName(dir.text, dir.length, "USERS.BBS", &name);
-  DosError error = host.open_existing(name.text, &out->handle);
+  DosError error = files.Open(name.text, &out->file);
   if (error) return Fail(error, Step::kUsersOpen);
   return Ok();
 }
 
-int32_t RecordCount(Host& host, const UserFile& file) {
+int32_t RecordCount(Files& files, const UserFile& users) {
   // Bytes after the last whole record do not count.
-  return static_cast<int32_t>(host.file_size(file.handle) / kUserRecordSize);
+  return static_cast<int32_t>(files.Size(users.file) / kUserRecordSize);
 }
 
-Failure ReadNextRecord(Host& host, const UserFile& file, UserRecord* record) {
+Failure ReadNextRecord(Files& files, const UserFile& users, UserRecord* record) {
   size_t got = 0;
-  DosError error = host.read(file.handle, record->bytes, kUserRecordSize, &got);
+  DosError error = files.Read(users.file, record->bytes, kUserRecordSize, &got);
   if (error) return Fail(error, Step::kUsersRead);
   if (got < kUserRecordSize) return Fail(kShortRead, Step::kUsersRead);
   return Ok();
 }
 
-Failure CloseUserFile(Host& host, const UserFile& file) {
-  DosError error = host.close(file.handle);
+Failure CloseUserFile(Files& files, const UserFile& users) {
+  DosError error = files.Close(users.file);
   if (error) return Fail(error, Step::kUsersClose);
   return Ok();
 }

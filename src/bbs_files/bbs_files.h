@@ -9,7 +9,7 @@
 #include <stdint.h>
 
 #include "failure/failure.h"
-#include "host/host.h"
+#include "roles/files.h"
 
 namespace phoneidx {
 
@@ -26,7 +26,7 @@ struct UserFileDir {
 
 // Opens `bbs_home` + "CONFIG.PRO", reads the user-file directory field and
 // closes the file again.
-Failure ReadUserFileDir(Host& host, const char* bbs_home, size_t home_length, UserFileDir* out);
+Failure ReadUserFileDir(Files& files, const char* bbs_home, size_t home_length, UserFileDir* out);
 
 // A view of one counted-string field inside a record.
 struct Field {
@@ -43,15 +43,15 @@ Field Phone1(const UserRecord& record);
 Field Phone2(const UserRecord& record);
 
 struct UserFile {
-  int handle;
+  HostFile* file;
 };
 
 // Opens `dir` + "USERS.BBS" exactly as the directory is stored.
-Failure OpenUserFile(Host& host, const UserFileDir& dir, UserFile* out);
+Failure OpenUserFile(Files& files, const UserFileDir& dir, UserFile* out);
 // The number of whole records in the file right now.
-int32_t RecordCount(Host& host, const UserFile& file);
-Failure ReadNextRecord(Host& host, const UserFile& file, UserRecord* record);
-Failure CloseUserFile(Host& host, const UserFile& file);
+int32_t RecordCount(Files& files, const UserFile& users);
+Failure ReadNextRecord(Files& files, const UserFile& users, UserRecord* record);
+Failure CloseUserFile(Files& files, const UserFile& users);
 
 }  // namespace phoneidx
 

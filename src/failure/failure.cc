@@ -1,5 +1,7 @@
 #include "failure/failure.h"
 
+#include <stdint.h>
+
 namespace phoneidx {
 namespace {
 
@@ -63,10 +65,10 @@ size_t FormatRunError(const Failure& failure, char* out) {
   return n;
 }
 
-int RunError(Host& host, const Failure& failure) {
+int RunError(FailureReport& report, const Failure& failure) {
   char line[40];
   size_t length = FormatRunError(failure, line);
-  host.report_line(line, length);
+  report.ReportLine(line, length);
   return failure.error;
 }
 

@@ -5,7 +5,8 @@
 
 #include <stddef.h>
 
-#include "host/host.h"
+#include "roles/dos_error.h"
+#include "roles/failure_report.h"
 
 namespace phoneidx {
 
@@ -27,10 +28,6 @@ enum class Step {
   kIndexClose,
 };
 
-// Our own numbers for short transfers.
-const DosError kShortRead = 100;
-const DosError kShortWrite = 101;
-
 struct Failure {
   DosError error;  // 0: no failure
   Step step;
@@ -46,9 +43,9 @@ void FormatLocation(Step step, char out[9]);
 // the length, without line end or terminator.
 size_t FormatRunError(const Failure& failure, char* out);
 
-// Makes the console current, writes the line to standard output and returns
-// the exit status, which is the error number.
-int RunError(Host& host, const Failure& failure);
+// Writes the line to standard output and returns the exit status, which is
+// the error number.
+int RunError(FailureReport& report, const Failure& failure);
 
 }  // namespace phoneidx
 

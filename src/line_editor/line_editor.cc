@@ -13,30 +13,30 @@ size_t CharLength(const LineEditor& e, size_t at, size_t end) {
   return next - at;
 }
 
-void EraseTo(LineEditor* e, size_t new_length, Host& host) {
+void EraseTo(LineEditor* e, size_t new_length, Screen& screen) {
   if (new_length >= e->length) return;
-  host.erase_shown(e->text + new_length, e->length - new_length);
+  screen.EraseShown(e->text + new_length, e->length - new_length);
   e->length = new_length;
 }
 
-void EraseLast(LineEditor* e, Host& host) {
+void EraseLast(LineEditor* e, Screen& screen) {
   if (e->length == 0) return;
   size_t at = e->length - 1;
   while (at > 0 && !e->starts[at]) --at;
-  EraseTo(e, at, host);
+  EraseTo(e, at, screen);
 }
 
 // Shows again the characters that stood beyond the end, `count` of them at
 // most, stopping where nothing was ever typed.
-void PutBack(LineEditor* e, size_t count, Host& host) {
+void PutBack(LineEditor* e, size_t count, Screen& screen) {
   size_t end = e->length;
   while (count-- > 0 && end < e->typed) end += CharLength(*e, end, e->typed);
   if (end == e->length) return;
-  host.write_text(reinterpret_cast<const char*>(e->text + e->length), end - e->length);
+  screen.WriteText(reinterpret_cast<const char*>(e->text + e->length), end - e->length);
   e->length = end;
 }
 
-void Insert(LineEditor* e, const Key& key, Host& host) {
+void Insert(LineEditor* e, const Key& key, Screen& screen) {
   if (e->length + key.length > kMaxAnswer) return;  // a full line takes no more
   size_t at = e->length;
   for (size_t k = 0; k < key.length; ++k) {
@@ -48,7 +48,7 @@ void Insert(LineEditor* e, const Key& key, Host& host) {
   // overwritten character's remaining bytes are lost with it.
   if (e->typed < e->length || (e->length < e->typed && !e->starts[e->length]))
     e->typed = e->length;
-  host.write_text(reinterpret_cast<const char*>(key.bytes), key.length);
+  screen.WriteText(reinterpret_cast<const char*>(key.bytes), key.length);
 }
 
 }  // namespace
@@ -58,26 +58,26 @@ void StartLine(LineEditor* editor) {
   editor->typed = 0;
 }
 
-bool ApplyKey(LineEditor* e, const Key& key, Host& host) {
+bool ApplyKey(LineEditor* e, const Key& key, Screen& screen) {
   if (key.length == 0 || key.length > sizeof key.bytes) return false;  // gives no character
   if (key.length == 1 && key.bytes[0] < 0x20) {
     switch (key.bytes[0]) {
       case kBackspace:
       case kCtrlS:
-        EraseLast(e, host);
+        EraseLast(e, screen);
         break;
       case kEsc:
       case kCtrlA:
-        EraseTo(e, 0, host);
+        EraseTo(e, 0, screen);
         break;
       case kCtrlD:
-        PutBack(e, 1, host);
+        PutBack(e, 1, screen);
         break;
       case kCtrlF:
-        PutBack(e, kMaxAnswer, host);
+        PutBack(e, kMaxAnswer, screen);
         break;
       case kEnter:
-        host.end_line();
+        screen.EndLine();
         return true;
       default:  // every other control key, Ctrl-C and Ctrl-Z included
         break;
@@ -88,21 +88,21 @@ bool ApplyKey(LineEditor* e, const Key& key, Host& host) {
   // hidden inside it.
   for (size_t k = 0; k < key.length; ++k)
     if (key.bytes[k] < 0x20) return false;
-  Insert(e, key, host);
+  Insert(e, key, screen);
   return false;
 }
 
-bool ReadLine(Host& host, LineEditor* editor) {
+bool ReadLine(Keyboard& keyboard, Screen& screen, LineEditor* editor) {
   StartLine(editor);
-  host.begin_keys();
+  keyboard.BeginKeys();
   bool ended = false;
   bool broken = false;
   while (!ended && !broken) {
-    Key key = host.read_key();
-    broken = host.take_break();
-    if (!broken) ended = ApplyKey(editor, key, host);
+    Key key = keyboard.ReadKey();
+    broken = keyboard.TakeBreak();
+    if (!broken) ended = ApplyKey(editor, key, screen);
   }
-  host.end_keys();
+  keyboard.EndKeys();
   return !broken;
 }
 

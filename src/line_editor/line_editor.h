@@ -6,7 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "host/host.h"
+#include "roles/keyboard.h"
+#include "roles/screen.h"
 
 namespace phoneidx {
 
@@ -23,13 +24,13 @@ struct LineEditor {
 
 void StartLine(LineEditor* editor);
 
-// Applies one key, drawing its effect through the host. Returns true when the
+// Applies one key, drawing its effect on the screen. Returns true when the
 // key was Enter, which ends the line.
-bool ApplyKey(LineEditor* editor, const Key& key, Host& host);
+bool ApplyKey(LineEditor* editor, const Key& key, Screen& screen);
 
 // Reads one line at the cursor. Returns false if a keyboard break was noticed
 // after a key read; the answer then holds what was typed so far.
-bool ReadLine(Host& host, LineEditor* editor);
+bool ReadLine(Keyboard& keyboard, Screen& screen, LineEditor* editor);
 
 }  // namespace phoneidx
 

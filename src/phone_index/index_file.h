@@ -9,7 +9,7 @@
 
 #include "bbs_files/bbs_files.h"
 #include "failure/failure.h"
-#include "host/host.h"
+#include "roles/files.h"
 
 namespace phoneidx {
 
@@ -24,13 +24,13 @@ struct IndexEntry {
 IndexEntry DeriveEntry(const UserRecord& record);
 
 struct IndexFile {
-  int handle;
+  HostFile* file;
 };
 
 // Creates (or empties) `bbs_home` + "PHONE.IDX" and writes the signature.
-Failure CreateIndex(Host& host, const char* bbs_home, size_t home_length, IndexFile* out);
-Failure AddEntry(Host& host, const IndexFile& file, const UserRecord& record);
-Failure CloseIndex(Host& host, const IndexFile& file);
+Failure CreateIndex(Files& files, const char* bbs_home, size_t home_length, IndexFile* out);
+Failure AddEntry(Files& files, const IndexFile& index, const UserRecord& record);
+Failure CloseIndex(Files& files, const IndexFile& index);
 
 }  // namespace phoneidx
 

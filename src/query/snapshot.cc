@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "bbs_files/bbs_files.h"
-#include "index_run/index_run.h"
+#include "bbs_home/bbs_home.h"
 #include "phone_index/key_checksum.h"
 #include "text/file_name.h"
 
@@ -74,9 +74,9 @@ uint32_t KeyOf(const std::string& bytes) {
   return KeyChecksum(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-LoadError FindHome(Host& host, std::string* home) {
+LoadError FindHome(Environment& environment, std::string* home) {
   BbsHome found;
-  HomeFromEnvironment(host, &found);
+  HomeFromEnvironment(environment, &found);
   if (found.too_long) return Error("the BBS home directory is longer than 255 characters");
   if (found.length == 0) return Error("no BBS home directory: give HOME, or set PROBOARD or PB");
   CloseHome(&found);
@@ -84,55 +84,63 @@ LoadError FindHome(Host& host, std::string* home) {
   return LoadError();
 }
 
-LoadError LoadUsers(Host& host, Snapshot* snapshot) {
+LoadError LoadUsers(Files& files, Snapshot* snapshot) {
   UserFileDir dir;
-  Failure failure = ReadUserFileDir(host, snapshot->home.data(), snapshot->home.size(), &dir);
+  Failure failure = ReadUserFileDir(files, snapshot->home.data(), snapshot->home.size(), &dir);
   if (failure.error) return FileError(StepVerb(failure.step), Joined(snapshot->home, "CONFIG.PRO"), failure.error);
   const std::string users_name = Joined(std::string(dir.text, dir.length), "USERS.BBS");
   UserFile file;
-  failure = OpenUserFile(host, dir, &file);
+  failure = OpenUserFile(files, dir, &file);
   if (failure.error) return FileError("open", users_name, failure.error);
-  const int32_t count = RecordCount(host, file);
+  const int32_t count = RecordCount(files, file);
   snapshot->users.clear();
   snapshot->users.reserve(static_cast<size_t>(count));
   UserRecord record;
   for (int32_t k = 1; k <= count; ++k) {
-    failure = ReadNextRecord(host, file, &record);
+    failure = ReadNextRecord(files, file, &record);
     if (failure.error) {
-      CloseUserFile(host, file);
+      CloseUserFile(files, file);
       return FileError("read record " + std::to_string(k) + " of", users_name, failure.error);
     }
     snapshot->users.push_back(
         UserRow{k, FieldText(Name(record)), FieldText(Phone1(record)), FieldText(Phone2(record)), DeriveEntry(record)});
   }
-  failure = CloseUserFile(host, file);
+  failure = CloseUserFile(files, file);
   if (failure.error) return FileError("close", users_name, failure.error);
   return LoadError();
 }
 
-LoadError LoadIndex(Host& host, Snapshot* snapshot) {
+LoadError LoadIndex(Files& files, Snapshot* snapshot) {
   const std::string name = Joined(snapshot->home, "PHONE.IDX");
-  int handle = -1;
-  DosError error = host.open_existing(name.c_str(), &handle);
+  HostFile* index = nullptr;
+  DosError error = files.Open(name.c_str(), &index);
   if (error) return FileError("open", name, error);
-  const uint32_t size = host.file_size(handle);
-  std::vector<uint8_t> bytes(size);
+  // The length is checked before anything is read, so that no size of file
+  // can make the tool take memory it does not need.
+  const uint64_t size = files.Size(index);
+  if (size < 4) {
+    files.Close(index);
+    return Error(name + " is damaged: it does not begin with the signature 30 00 00 FA");
+  }
+  if ((size - 4) % 12 != 0) {
+    files.Close(index);
+    return Error(name + " is damaged: its length, " + std::to_string(size) +
+                 " bytes, is not 4 + 12 bytes for each user");
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
   size_t done = 0;
-  error = size == 0 ? 0 : host.read(handle, bytes.data(), size, &done);
-  DosError close_error = host.close(handle);
+  error = files.Read(index, bytes.data(), bytes.size(), &done);
+  DosError close_error = files.Close(index);
   if (error) return FileError("read", name, error);
-  if (done != size) return FileError("read", name, 100);
+  if (done != size) return FileError("read", name, kShortRead);
   if (close_error) return FileError("close", name, close_error);
 
   auto word = [&](size_t at) {
     return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
            static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
   };
-  if (size < 4 || word(0) != IndexSignature)
+  if (word(0) != IndexSignature)
     return Error(name + " is damaged: it does not begin with the signature 30 00 00 FA");
-  if ((size - 4) % 12 != 0)
-    return Error(name + " is damaged: its length, " + std::to_string(size) +
-                 " bytes, is not 4 + 12 bytes for each user");
   snapshot->index.clear();
   for (size_t at = 4; at < size; at += 12) snapshot->index.push_back(IndexEntry{word(at), word(at + 4), word(at + 8)});
   return LoadError();

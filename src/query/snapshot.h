@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "roles/environment.h"
+#include "roles/files.h"
 #include "phone_index/index_file.h"
 
 namespace phoneidx {
@@ -34,11 +35,11 @@ struct LoadError {
 
 // The home directory as phoneidx finds it (argument, "PROBOARD", "PB"), but
 // never asked for: an empty result is an error.
-LoadError FindHome(Host& host, std::string* home);
-LoadError LoadUsers(Host& host, Snapshot* snapshot);
+LoadError FindHome(Environment& environment, std::string* home);
+LoadError LoadUsers(Files& files, Snapshot* snapshot);
 // PHONE.IDX of the home directory; a bad signature or a length that is not
 // 4 + 12 x N is damage.
-LoadError LoadIndex(Host& host, Snapshot* snapshot);
+LoadError LoadIndex(Files& files, Snapshot* snapshot);
 
 // "file not found", "access denied", ... for a DOS error number.
 std::string DosErrorText(DosError error);

@@ -1,6 +1,7 @@
 #include "query/table.h"
 
-#include "host/posix/utf8.h"
+#include "display/escape.h"
+#include "display/utf8.h"
 
 #include <stdio.h>
 
@@ -8,20 +9,6 @@
 #include <cctype>
 
 namespace phoneidx {
-
-std::string Printable(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c < 0x20 || c == 0x7F) {
-      char escaped[5];
-      snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 std::string Hex8(unsigned long value) {
   char text[9];

@@ -30,7 +30,6 @@ class Table {
   bool pending_break_ = false;
 };
 
-std::string Printable(const std::string& bytes);
 std::string Hex8(unsigned long value);
 
 }  // namespace phoneidx

@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "host/dos/machine.h"
+#include "hosts/dos/machine.h"
 
 namespace dos_tool {
 

@@ -1,9 +1,0 @@
-#include "host/posix/posix_host.h"
-#include "index_run/index_run.h"
-
-int main(int argc, char** argv) {
-  phoneidx::PosixHost host(argc, argv);
-  int status = phoneidx::RunIndex(host);
-  host.Finish();
-  return status;
-}

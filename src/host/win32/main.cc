@@ -1,9 +1,0 @@
-#include "host/win32/win32_host.h"
-#include "index_run/index_run.h"
-
-int main() {
-  phoneidx::Win32Host host;
-  int status = phoneidx::RunIndex(host);
-  host.Finish();
-  return status;
-}

@@ -1,0 +1,42 @@
+#include "hosts/common/line_log.h"
+
+#include <utility>
+
+namespace phoneidx {
+
+LineLog::LineLog(Sink sink, std::function<bool()> take_break)
+    : sink_(std::move(sink)), take_break_(std::move(take_break)) {
+  row_.reserve(512);  // room for any row up front, so that a longer counter takes no memory
+}
+
+void LineLog::WriteText(const char* text, size_t length) {
+  if (row_.size() < column_ + length) row_.resize(column_ + length, ' ');
+  row_.replace(column_, length, text, length);
+  column_ += length;
+}
+
+void LineLog::EndLine() {
+  row_ += "\r\n";
+  Refresh();
+  row_.clear();
+  written_ = 0;
+  column_ = 0;
+  ++row_number_;
+}
+
+void LineLog::MoveTo(int column, int /*row: only the current row is ever used*/) {
+  column_ = column > 0 ? static_cast<size_t>(column - 1) : 0;
+}
+
+void LineLog::Refresh() {
+  // Only text not yet in the log is written; what is there stays there.
+  if (written_ < row_.size()) sink_(row_.data() + written_, row_.size() - written_);
+  written_ = row_.size();
+}
+
+void LineLog::EraseShown(const uint8_t* /*bytes*/, size_t length) {
+  column_ = length < column_ ? column_ - length : 0;
+  row_.resize(column_);
+}
+
+}  // namespace phoneidx

@@ -1,0 +1,83 @@
+#include "hosts/dos/dos_host.h"
+
+namespace phoneidx {
+namespace {
+
+using dos::Offset;
+using dos::Regs;
+
+size_t Length(const char* s) {
+  size_t n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+}  // namespace
+
+DosError DosFiles::OpenWith(uint16_t function, const char* name, HostFile** file) {
+  if (Length(name) > kDosMaxFileName) return kPathNotFound;
+  HostFile* slot = nullptr;
+  for (HostFile& s : slots_)
+    if (!s.used && slot == nullptr) slot = &s;
+  if (slot == nullptr) return kTooManyOpenFiles;
+  Regs r = DosRegs(function, 0, 0, Offset(name));
+  DosError error = DosCall(r);
+  if (error) return error;
+  *slot = HostFile{r.ax, true};
+  *file = slot;
+  return 0;
+}
+
+// Read and write, compatibility sharing.
+DosError DosFiles::Open(const char* name, HostFile** file) { return OpenWith(0x3D02, name, file); }
+// No attributes.
+DosError DosFiles::Create(const char* name, HostFile** file) { return OpenWith(0x3C00, name, file); }
+
+DosError DosFiles::Seek(HostFile* file, uint32_t position) {
+  Regs r = DosRegs(0x4200, file->handle, static_cast<uint16_t>(position >> 16),
+             static_cast<uint16_t>(position));
+  return DosCall(r);
+}
+
+DosError DosFiles::Read(HostFile* file, void* buffer, size_t size, size_t* done) {
+  *done = 0;
+  while (*done < size) {
+    Regs r = DosRegs(0x3F00, file->handle, static_cast<uint16_t>(size - *done),
+               Offset(static_cast<uint8_t*>(buffer) + *done));
+    if (DosError error = DosCall(r)) return error;
+    if (r.ax == 0) break;  // end of file: a short read
+    *done += r.ax;
+  }
+  return 0;
+}
+
+DosError DosFiles::Write(HostFile* file, const void* data, size_t size, size_t* done) {
+  *done = 0;
+  if (size == 0) return 0;  // a write of nothing would cut the file here
+  Regs r = DosRegs(0x4000, file->handle, static_cast<uint16_t>(size), Offset(data));
+  if (DosError error = DosCall(r)) return error;
+  *done = r.ax;  // fewer than asked: the disk is full
+  return 0;
+}
+
+uint64_t DosFiles::Size(HostFile* file) {
+  // Where the file stands, its end, and back: the position is unchanged.
+  const uint16_t h = file->handle;
+  Regs r = DosRegs(0x4201, h, 0, 0);
+  if (DosCall(r)) return 0;
+  uint16_t here_high = r.dx, here_low = r.ax;
+  r = DosRegs(0x4202, h, 0, 0);
+  if (DosCall(r)) return 0;
+  uint32_t size = static_cast<uint32_t>(r.dx) << 16 | r.ax;
+  r = DosRegs(0x4200, h, here_high, here_low);
+  DosCall(r);
+  return size;
+}
+
+DosError DosFiles::Close(HostFile* file) {
+  file->used = false;
+  Regs r = DosRegs(0x3E00, file->handle);
+  return DosCall(r);
+}
+
+}  // namespace phoneidx

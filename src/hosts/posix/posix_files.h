@@ -1,0 +1,53 @@
+// Files on a POSIX file system, named by DOS directory strings (see
+// dos_path.h), with DOS error numbers.
+#ifndef PHONEIDX_HOSTS_POSIX_POSIX_FILES_H
+#define PHONEIDX_HOSTS_POSIX_POSIX_FILES_H
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "roles/files.h"
+
+namespace phoneidx {
+
+struct HostFile {
+  int fd;  // -1: a free slot
+};
+
+enum class FileAccess { kReadWrite, kReadOnly };
+
+class PosixFiles : public Files {
+ public:
+  // kReadOnly: for tools that only look; files are opened for reading and
+  // nothing can be created.
+  explicit PosixFiles(FileAccess access);
+
+  DosError Open(const char* name, HostFile** file) override;
+  DosError Create(const char* name, HostFile** file) override;
+  DosError Seek(HostFile* file, uint32_t position) override;
+  DosError Read(HostFile* file, void* buffer, size_t size, size_t* done) override;
+  DosError Write(HostFile* file, const void* data, size_t size, size_t* done) override;
+  uint64_t Size(HostFile* file) override;
+  DosError Close(HostFile* file) override;
+
+ private:
+  // The files opened as existing ones (CONFIG.PRO, USERS.BBS): PHONE.IDX may
+  // never be one of them, whatever links lead there.
+  struct Identity {
+    dev_t device;
+    ino_t inode;
+  };
+  bool IsOpenedInput(const struct stat& st) const;
+  DosError Take(int fd, HostFile** file);
+
+  FileAccess access_;
+  // The run never holds more than two files open at once; a fixed set of
+  // slots leaves nothing to free on the ways out that leave files open.
+  HostFile slots_[4];
+  std::vector<Identity> inputs_;
+};
+
+}  // namespace phoneidx
+
+#endif

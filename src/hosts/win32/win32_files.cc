@@ -1,0 +1,119 @@
+#include "hosts/win32/win32_files.h"
+
+#include "hosts/win32/win32_error_table.h"
+
+namespace phoneidx {
+namespace {
+
+bool IdentityOf(HANDLE h, Win32Files::Identity* out) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  *out = Win32Files::Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return true;
+}
+
+bool Same(const Win32Files::Identity& a, const Win32Files::Identity& b) {
+  return a.volume == b.volume && a.index_high == b.index_high && a.index_low == b.index_low;
+}
+
+}  // namespace
+
+Win32Files::Win32Files() {
+  for (HostFile& slot : slots_) slot.handle = INVALID_HANDLE_VALUE;
+}
+
+DosError Win32Files::OpenWith(const char* name, DWORD disposition, HostFile** file) {
+  // Read and write access, sharing both, as a DOS program in compatibility
+  // mode would: a BBS that holds USERS.BBS open does not stop the run.
+  HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const FileOp op = disposition == OPEN_EXISTING ? FileOp::kOpen : FileOp::kCreate;
+  if (h == INVALID_HANDLE_VALUE) return DosErrorFromWin32(GetLastError(), op);
+  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  DosError error = 0;
+  Identity identity = {0, 0, 0};
+  const bool known = IdentityOf(h, &identity);
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    error = kAccessDenied;  // a device or a pipe under a file's name is not read or written
+  } else if (op == FileOp::kOpen) {
+    if (known) inputs_.push_back(identity);
+  } else {
+    for (const Identity& input : inputs_)
+      if (known && Same(input, identity)) error = kAccessDenied;
+    if (!error) error = EmptyCreated(h, existed);
+  }
+  for (HostFile& slot : slots_) {
+    if (error) break;
+    if (slot.handle == INVALID_HANDLE_VALUE) {
+      slot.handle = h;
+      *file = &slot;
+      return 0;
+    }
+  }
+  CloseHandle(h);
+  return error ? error : kTooManyOpenFiles;
+}
+
+// The file to create was opened without emptying it, so that it is emptied
+// only once it is known to be none of the BBS's own files (a link to
+// USERS.BBS, or one swapped in just before the open). As creating would, a
+// hidden, system or read-only file is refused.
+DosError Win32Files::EmptyCreated(HANDLE h, bool existed) {
+  if (!existed) return 0;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(h, &info) &&
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY)))
+    return kAccessDenied;
+  if (!SetEndOfFile(h)) return DosErrorFromWin32(GetLastError(), FileOp::kCreate);
+  return 0;
+}
+
+DosError Win32Files::Open(const char* name, HostFile** file) { return OpenWith(name, OPEN_EXISTING, file); }
+DosError Win32Files::Create(const char* name, HostFile** file) { return OpenWith(name, OPEN_ALWAYS, file); }
+
+DosError Win32Files::Seek(HostFile* file, uint32_t position) {
+  LARGE_INTEGER to;
+  to.QuadPart = position;
+  if (!SetFilePointerEx(file->handle, to, nullptr, FILE_BEGIN)) return DosErrorFromWin32(GetLastError(), FileOp::kSeek);
+  return 0;
+}
+
+DosError Win32Files::Read(HostFile* file, void* buffer, size_t size, size_t* done) {
+  *done = 0;
+  while (*done < size) {
+    DWORD n = 0;
+    if (!ReadFile(file->handle, static_cast<char*>(buffer) + *done, static_cast<DWORD>(size - *done), &n, nullptr))
+      return DosErrorFromWin32(GetLastError(), FileOp::kRead);
+    if (n == 0) break;  // end of file: a short read
+    *done += n;
+  }
+  return 0;
+}
+
+DosError Win32Files::Write(HostFile* file, const void* data, size_t size, size_t* done) {
+  *done = 0;
+  while (*done < size) {
+    DWORD n = 0;
+    if (!WriteFile(file->handle, static_cast<const char*>(data) + *done, static_cast<DWORD>(size - *done), &n,
+                   nullptr))
+      return DosErrorFromWin32(GetLastError(), FileOp::kWrite);
+    if (n == 0) break;
+    *done += n;
+  }
+  return 0;
+}
+
+uint64_t Win32Files::Size(HostFile* file) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file->handle, &size) || size.QuadPart < 0) return 0;
+  return static_cast<uint64_t>(size.QuadPart);
+}
+
+DosError Win32Files::Close(HostFile* file) {
+  HANDLE h = file->handle;
+  file->handle = INVALID_HANDLE_VALUE;
+  if (!CloseHandle(h)) return DosErrorFromWin32(GetLastError(), FileOp::kClose);
+  return 0;
+}
+
+}  // namespace phoneidx
