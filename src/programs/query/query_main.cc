@@ -18,6 +18,7 @@ const char kUsage[] =
     "       phoneidx-query [--csv] dups [HOME]\n"
     "       phoneidx-query verify [HOME]\n"
     "       phoneidx-query [--csv] dump [HOME]\n"
+    "       phoneidx-query --version\n"
     "\n"
     "  find NUMBER  users whose Phone1 or Phone2 has the digits of NUMBER\n"
     "  dups         groups of users that share a phone number, largest first\n"
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
       options_done = true;
     } else if (!options_done && (arg == "--help" || arg == "-h")) {
       std::cout << kUsage;
+      return 0;
+    } else if (!options_done && arg == "--version") {
+      // PHONEIDX_VERSION comes from the build: project(VERSION) in CMake.
+      std::cout << "phoneidx-query " PHONEIDX_VERSION "\n";
       return 0;
     } else if (!options_done && arg == "--csv") {
       csv = true;
