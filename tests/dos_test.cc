@@ -68,8 +68,9 @@ class DosDrive {
   void Dir(const std::string& rel) const { c_.Dir(rel); }
 
   // Runs PHONEIDX.COM with `args` after the batch lines `setup`.
+  // `closed_output`: the program starts with standard output closed.
   DosRun Run(const std::string& args, const std::vector<std::string>& setup = {},
-             const std::vector<uint16_t>& keys = {}, int break_ticks = 0) const {
+             const std::vector<uint16_t>& keys = {}, int break_ticks = 0, bool closed_output = false) const {
     std::string key_bytes;
     for (uint16_t k : keys) key_bytes += std::string{static_cast<char>(k & 0xFF), static_cast<char>(k >> 8)};
     bbs_fixture::WriteFile(c_ / "KEYS.BIN", Bytes(key_bytes.begin(), key_bytes.end()));
@@ -79,7 +80,7 @@ class DosDrive {
     for (const std::string& line : setup) conf << line << "\n";
     conf << "cls\n";
     if (!keys.empty() || break_ticks) conf << "KEYFEED KEYS.BIN " << break_ticks << "\n";
-    conf << "RUNRC RC.TXT PHONEIDX.COM" << (args.empty() ? "" : " " + args) << " > OUT.TXT\n"
+    conf << "RUNRC " << (closed_output ? "/C " : "") << "RC.TXT PHONEIDX.COM" << (args.empty() ? "" : " " + args) << " > OUT.TXT\n"
          << "SCRDUMP SCREEN.TXT\nexit\n";
     conf.close();
     test_run::Options options;
@@ -257,6 +258,23 @@ TEST_F(Dos, CtrlBreakDuringTheLoop) {
   EXPECT_EQ(index.substr(0, 4), std::string("\x30\x00\x00\xFA", 4));
   EXPECT_LT(index.size(), 4u + 12u * records);
   EXPECT_EQ(index.find_first_not_of('\xFF', 4), std::string::npos);
+}
+
+// A parent that closed standard output must not have USERS.BBS take its
+// number and receive the "Runtime error" line.
+TEST_F(Dos, ClosedStandardOutputNeverReachesTheBbsFiles) {
+  DosDrive c;
+  c.Dir("BBS/PHONE.IDX");  // the create step fails, after USERS.BBS is open
+  const std::string users = ReadFile(c / "BBS/MSGBASE/USERS.BBS");
+  const std::string config = ReadFile(c / "BBS/CONFIG.PRO");
+  const DosRun open_output = c.Run("C:\\BBS");
+  ASSERT_NE(open_output.status, 0);
+  ASSERT_NE(open_output.out, "");
+  DosRun r = c.Run("C:\\BBS", {}, {}, 0, true);
+  EXPECT_EQ(r.status, open_output.status);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ReadFile(c / "BBS/MSGBASE/USERS.BBS"), users);
+  EXPECT_EQ(ReadFile(c / "BBS/CONFIG.PRO"), config);
 }
 
 }  // namespace

@@ -23,13 +23,18 @@ struct Words {
   size_t rest_length;
 };
 
-inline Words SplitTail() {
+// `skip` words (options) are passed over first.
+inline Words SplitTail(int skip = 0) {
   Words w;
   w.count = 0;
   w.rest_length = 0;
   const volatile uint8_t* tail = reinterpret_cast<const volatile uint8_t*>(0x80);
   const size_t length = tail[0];
   size_t at = 0, stored = 0;
+  for (; skip > 0; --skip) {
+    while (at < length && tail[1 + at] <= 0x20) ++at;
+    while (at < length && tail[1 + at] > 0x20) ++at;
+  }
   while (w.count < 4) {
     while (at < length && tail[1 + at] <= 0x20) ++at;
     if (at >= length) break;

@@ -1,5 +1,7 @@
-// RUNRC RCFILE PROGRAM [ARGUMENTS]: runs PROGRAM with the arguments as its
-// command tail and writes its exit status, in decimal, to RCFILE.
+// RUNRC [/C] RCFILE PROGRAM [ARGUMENTS]: runs PROGRAM with the arguments as
+// its command tail and writes its exit status, in decimal, to RCFILE. With
+// /C, PROGRAM starts with standard output closed, as a careless parent may
+// leave it.
 #include "dos_tool.h"
 
 extern "C" uint16_t dos_exec(const char* program, void* block);
@@ -17,7 +19,11 @@ struct ExecBlock {
 
 extern "C" int dos_main() {
   using namespace dos_tool;
-  Words w = SplitTail();
+  // Words point into their own store, so the words are split once, as the
+  // option says.
+  const Words first = SplitTail();
+  const bool close_output = first.count > 0 && first.word[0][0] == '/' && (first.word[0][1] | 0x20) == 'c';
+  Words w = SplitTail(close_output ? 1 : 0);
   if (w.count < 2) return 1;
   // A .COM holds all memory; give back all but its own 64 KiB.
   Regs r = {0x4A00, 0x1000, 0, 0, 0, 0, false};
@@ -39,6 +45,10 @@ extern "C" int dos_main() {
   uint16_t segment;
   asm volatile("movw %%cs, %0" : "=r"(segment));
   ExecBlock block = {0, Offset(tail), segment, Offset(fcb[0]), segment, Offset(fcb[1]), segment};
+  if (close_output) {
+    r = Regs{0x3E00, 1, 0, 0, 0, 0, false};
+    phoneidx::dos::Int21(r);
+  }
   uint16_t error = dos_exec(w.word[1], &block);
   char text[8];
   size_t length;
