@@ -347,9 +347,11 @@ TEST(IndexRun, ClosedStandardStreamsNeverReachTheBbsFiles) {
   enum Path { kSuccess, kFailure, kBreak };
   for (int closed_mask = 1; closed_mask < 8; ++closed_mask) {
     for (Path path : {kSuccess, kFailure, kBreak}) {
-      // Under Wine the break needs a console, and with both 0 and 1 closed
-      // Wine's own loader takes those numbers and fails before the program.
-      if (test_target::UnderWine() && (path == kBreak || (closed_mask & 3) == 3)) continue;
+      // Under Wine the break needs a console, and with two descriptors
+      // closed Wine's own loader takes their numbers for its connection to
+      // the wine server and fails before the program runs.
+      const bool one_closed = closed_mask == 1 || closed_mask == 2 || closed_mask == 4;
+      if (test_target::UnderWine() && (path == kBreak || !one_closed)) continue;
       SCOPED_TRACE("closed mask " + std::to_string(closed_mask) + ", path " + std::to_string(path));
       Bbs bbs;
       // Records enough (sparse ones after the first three) that the break
