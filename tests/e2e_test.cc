@@ -425,6 +425,50 @@ TEST(IndexRun, IndexThatIsABbsFileIsRefused) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// After "not found" (2, 3) one line on standard error tells where the file
+// was looked for and which variable maps its drive; standard output keeps
+// the "Runtime error" line alone.
+TEST(IndexRun, NotFoundIsFollowedByAHint) {
+  SKIP_UNDER_WINE("drive variables are the POSIX host's");
+  Bbs bbs;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    int number;
+    const char* location;
+    std::string hint;
+  } cases[] = {
+      {"an unmapped drive", {"C:\\PB"}, {}, 3, "0001:0001",
+       "phoneidx: C:\\PB\\CONFIG.PRO: drive C: is not mapped; set PHONEIDX_DRIVE_C to the folder that holds drive C:\n"},
+      {"a mapped drive without the file", {"c:\\NONE"}, {{"PHONEIDX_DRIVE_C", bbs.dir.path()}}, 3, "0001:0001",
+       "phoneidx: c:\\NONE\\CONFIG.PRO was looked for as " + bbs.dir.path() + "/NONE/CONFIG.PRO (PHONEIDX_DRIVE_C=" +
+           bbs.dir.path() + ")\n"},
+      {"a host path", {bbs.home + "/x"}, {}, 3, "0001:0001",
+       "phoneidx: " + bbs.home + "/x\\CONFIG.PRO was looked for as " + bbs.home + "/x/CONFIG.PRO\n"},
+      {"control bytes are escaped", {}, {{"PROBOARD", "C:\\P\x1b[2J"}}, 3, "0001:0001",
+       "phoneidx: C:\\P\\x1B[2J\\CONFIG.PRO: drive C: is not mapped; set PHONEIDX_DRIVE_C to the folder that holds drive C:\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result r = RunWith(c.args, c.env);
+    EXPECT_EQ(r.status, c.number);
+    EXPECT_EQ(r.out, RunErrorLine(c.number, c.location));
+    ASSERT_GE(r.err.size(), c.hint.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - c.hint.size()), c.hint);
+  }
+  // A missing USERS.BBS names the drive of the user-file directory.
+  unlink((bbs.home + "/MSGBASE/USERS.BBS").c_str());
+  Result r = RunWith({bbs.home});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("USERS.BBS was looked for as " + bbs.home + "/MSGBASE/USERS.BBS\n"), std::string::npos) << r.err;
+  // Other failures give no hint.
+  bbs_fixture::WriteFile(bbs.home + "/CONFIG.PRO", Bytes(100, 0x41));
+  r = RunWith({bbs.home});
+  EXPECT_EQ(r.status, 100);
+  EXPECT_EQ(r.err.find("phoneidx: "), std::string::npos) << r.err;
+}
+
 TEST(IndexRun, OverlongHomeIsRefusedNotCut) {
   // A value over 255 characters would, cut, name another folder.
   Bbs bbs;

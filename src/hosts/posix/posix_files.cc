@@ -56,14 +56,19 @@ DosError PosixFiles::Take(int fd, HostFile** file) {
 
 DosError PosixFiles::Open(const char* name, HostFile** file) {
   HostPath path = MapDosPath(name, GetEnv);
-  if (path.error) return path.error;
+  if (path.error) return NoteMissing(name, path.error);
   int flags = access_ == FileAccess::kReadOnly ? O_RDONLY : O_RDWR;
   int fd = -1;
   struct stat st;
   DosError error = OpenRegular(path.path, flags, FileOp::kOpen, &fd, &st);
-  if (error) return error;
+  if (error) return NoteMissing(name, error);
   inputs_.push_back(Identity{st.st_dev, st.st_ino});
   return Take(fd, file);
+}
+
+DosError PosixFiles::NoteMissing(const char* name, DosError error) {
+  if (error == kFileNotFound || error == kPathNotFound) missing_ = name;
+  return error;
 }
 
 bool PosixFiles::IsOpenedInput(const struct stat& st) const {
@@ -75,14 +80,14 @@ bool PosixFiles::IsOpenedInput(const struct stat& st) const {
 DosError PosixFiles::Create(const char* name, HostFile** file) {
   if (access_ == FileAccess::kReadOnly) return kAccessDenied;
   HostPath path = MapDosPath(name, GetEnv);
-  if (path.error) return path.error;
+  if (path.error) return NoteMissing(name, path.error);
   // Not O_TRUNC: what is there is emptied only once the file actually opened
   // is known to be an ordinary one and none of the BBS's own (a link to
   // USERS.BBS, or one swapped in just before the open, is caught here).
   int fd = -1;
   struct stat st;
   DosError error = OpenRegular(path.path, O_RDWR | O_CREAT, FileOp::kCreate, &fd, &st);
-  if (error) return error;
+  if (error) return NoteMissing(name, error);
   if (IsOpenedInput(st)) {
     ::close(fd);
     return kAccessDenied;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <string>
 #include <vector>
 
 #include "roles/files.h"
@@ -31,7 +32,12 @@ class PosixFiles : public Files {
   uint64_t Size(HostFile* file) override;
   DosError Close(HostFile* file) override;
 
+  // The DOS name of the last file that was not found (2) or whose path was
+  // not (3); empty when none.
+  const std::string& missing() const { return missing_; }
+
  private:
+  DosError NoteMissing(const char* name, DosError error);
   // The files opened as existing ones (CONFIG.PRO, USERS.BBS): PHONE.IDX may
   // never be one of them, whatever links lead there.
   struct Identity {
@@ -46,6 +52,7 @@ class PosixFiles : public Files {
   // slots leaves nothing to free on the ways out that leave files open.
   HostFile slots_[4];
   std::vector<Identity> inputs_;
+  std::string missing_;
 };
 
 }  // namespace phoneidx

@@ -1,10 +1,12 @@
 #include "hosts/posix/posix_host.h"
 
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include "hosts/common/line_log.h"
+#include "hosts/posix/path_hint.h"
 #include "hosts/posix/standard_descriptors.h"
 #include "hosts/posix/terminal.h"
 #include "hosts/posix/write_all.h"
@@ -61,7 +63,13 @@ PosixHost::PosixHost(int argc, char** argv)
     : environment_((ClaimStandardDescriptors(), argc), argv),
       files_(FileAccess::kReadWrite),
       console_(TakeConsole()),
-      report_(*console_, WriteStdout, "\n") {}
+      report_(*console_, WriteStdout, "\n", [this] { WriteHint(); }) {}
+
+void PosixHost::WriteHint() {
+  if (files_.missing().empty()) return;
+  const std::string hint = PathHint(files_.missing(), [](const char* name) -> const char* { return getenv(name); });
+  WriteAll(STDERR_FILENO, hint.data(), hint.size());
+}
 
 PosixHost::~PosixHost() {
   console_->Refresh();

@@ -23,6 +23,9 @@ class PosixHost {
   Roles roles();
 
  private:
+  // After a file or path was not found: where it was looked for.
+  void WriteHint();
+
   PosixEnvironment environment_;
   PosixFiles files_;
   std::unique_ptr<Console> console_;

@@ -1,0 +1,28 @@
+#include "hosts/posix/path_hint.h"
+
+#include "display/escape.h"
+
+namespace phoneidx {
+
+std::string PathHint(const std::string& dos_name, const EnvLookup& env) {
+  std::string line = "phoneidx: " + Printable(dos_name);
+  const bool has_drive = dos_name.size() >= 2 && dos_name[1] == ':' &&
+                         ((dos_name[0] >= 'A' && dos_name[0] <= 'Z') || (dos_name[0] >= 'a' && dos_name[0] <= 'z'));
+  HostPath path = MapDosPath(dos_name, env);
+  if (has_drive) {
+    const std::string variable = DriveVariable(dos_name[0]);
+    const std::string drive = Printable(dos_name.substr(0, 2));
+    if (path.error) {
+      line += ": drive " + drive + " is not mapped; set " + variable + " to the folder that holds drive " + drive;
+    } else {
+      const char* root = env(variable.c_str());
+      line += " was looked for as " + Printable(path.path) + " (" + variable + "=" + Printable(root ? root : "") + ")";
+    }
+  } else {
+    line += " was looked for as " + Printable(path.path);
+    if (!dos_name.empty() && dos_name[0] != '\\' && dos_name[0] != '/') line += ", relative to the current folder";
+  }
+  return line + "\n";
+}
+
+}  // namespace phoneidx
