@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "call_walk.h"
 #include "failure/failure.h"
 #include "fixture_bbs.h"
 #include "hosts/common/line_log.h"
@@ -34,9 +35,9 @@ using fixture_bbs::Bbs;
 using fixture_bbs::ExpectedIndex;
 using fixture_bbs::kUsers;
 using test_run::ReadFile;
+using namespace call_walk;
 
 enum class Call { kOpen, kFstat, kGetFlags, kSetFlags, kFtruncate, kLseek, kRead, kWrite, kClose };
-enum class Which { kConfig, kUserFile, kIndex, kOther };
 
 const char* CallName(Call call) {
   static const char* const kNames[] = {"open", "fstat", "fcntl(F_GETFL)", "fcntl(F_SETFL)", "ftruncate",
@@ -44,77 +45,24 @@ const char* CallName(Call call) {
   return kNames[static_cast<int>(call)];
 }
 
-// What the k-th call is made to do.
-enum class Mode {
-  kError,               // fail with `error`
-  kNothing,             // read or write nothing: end of file, a full disk
-  kPart,                // move half of what was asked, the rest comes with the next call
-  kPartThenError,       // move half, and the next call fails with `error`
-};
-
-struct Injection {
-  int k = 0;  // 0: none
-  Mode mode = Mode::kError;
-  int error = 0;
-};
-
-struct Traced {
-  Call call;
-  Which which;
-};
+using Traced = Injector<Call>::Traced;
 
 // The state of the replaced table: one run at a time.
 struct Walk {
-  Injection injection;
-  int calls = 0;
-  bool fail_next = false;
-  std::vector<Traced> trace;
+  Injector<Call> injector;
   std::map<int, Which> files;  // open descriptors
 } g_walk;
-
-Which Named(const char* path) {
-  std::string p(path);
-  auto ends = [&](const char* s) {
-    std::string e(s);
-    return p.size() >= e.size() && strcasecmp(p.c_str() + p.size() - e.size(), s) == 0;
-  };
-  if (ends("CONFIG.PRO")) return Which::kConfig;
-  if (ends("USERS.BBS")) return Which::kUserFile;
-  if (ends("PHONE.IDX")) return Which::kIndex;
-  return Which::kOther;
-}
 
 Which Of(int fd) {
   auto it = g_walk.files.find(fd);
   return it == g_walk.files.end() ? Which::kOther : it->second;
 }
 
-// Counts the call; true when it is to fail now (errno set). `size` is cut
-// to what a short transfer moves.
+// Counts the call; true when it is to fail now, errno set.
 bool Inject(Call call, Which which, size_t* size = nullptr) {
-  g_walk.trace.push_back(Traced{call, which});
-  const int k = ++g_walk.calls;
-  const Injection& in = g_walk.injection;
-  if (g_walk.fail_next) {
-    g_walk.fail_next = false;
-    errno = in.error;
-    return true;
-  }
-  if (k != in.k) return false;
-  switch (in.mode) {
-    case Mode::kError:
-      errno = in.error;
-      return true;
-    case Mode::kNothing:
-      if (size) *size = 0;
-      return false;
-    case Mode::kPart:
-    case Mode::kPartThenError:
-      if (size) *size /= 2;
-      g_walk.fail_next = in.mode == Mode::kPartThenError;
-      return false;
-  }
-  return false;
+  if (!g_walk.injector.Inject(call, which, size)) return false;
+  errno = static_cast<int>(g_walk.injector.error());
+  return true;
 }
 
 const PosixFileCalls kInjecting = {
@@ -153,26 +101,6 @@ const PosixFileCalls kInjecting = {
     },
 };
 
-class Report : public FailureReport {
- public:
-  void ReportLine(const char* text, size_t length) override { lines.emplace_back(text, length); }
-  std::vector<std::string> lines;
-};
-
-class Home : public Environment {
- public:
-  explicit Home(std::string home) : home_(std::move(home)) {}
-  size_t Variable(const char* name, char* out, size_t capacity) override {
-    if (strcmp(name, "PROBOARD") != 0) return 0;
-    memcpy(out, home_.data(), std::min(capacity, home_.size()));
-    return home_.size();
-  }
-  size_t CommandTail(char*, size_t) override { return 0; }
-
- private:
-  std::string home_;
-};
-
 struct Outcome {
   int status;
   std::vector<std::string> reports;
@@ -181,8 +109,7 @@ struct Outcome {
 
 // One whole run on the POSIX host's files with the injecting table.
 Outcome RunWith(const Bbs& bbs, const Injection& injection) {
-  g_walk = Walk();
-  g_walk.injection = injection;
+  g_walk = Walk{Injector<Call>(injection), {}};
   FileCalls() = kInjecting;
   Outcome outcome;
   {
@@ -195,6 +122,8 @@ Outcome RunWith(const Bbs& bbs, const Injection& injection) {
     outcome.reports = report.lines;
   }
   FileCalls() = SystemFileCalls();
+  // A failed run leaves its files open, as the process's end would close them.
+  for (const auto& open : g_walk.files) SystemFileCalls().close(open.first);
   return outcome;
 }
 
@@ -289,15 +218,6 @@ std::vector<int> ErrorsOf(Call call) {
   return {};
 }
 
-bool IsPrefix(const std::string& part, const std::string& whole) {
-  return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
-}
-
-std::string LineFor(int number, Step step) {
-  char line[40];
-  return std::string(line, FormatRunError(Failure{number, step}, line));
-}
-
 struct Before {
   explicit Before(const Bbs& bbs) : home(bbs.home) {
     struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
@@ -329,7 +249,7 @@ TEST(FileCalls, EveryCallOfARunFailsAsItsStepSays) {
     Outcome plain = RunWith(bbs, Injection());
     ASSERT_EQ(plain.status, 0) << plain.log;
     ASSERT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), full);
-    trace = g_walk.trace;
+    trace = g_walk.injector.trace();
   }
   const std::vector<StepOf> steps = StepsOf(trace);
   ASSERT_GE(trace.size(), 30u) << "a 3-record run makes at least its 30 file steps";
@@ -350,18 +270,18 @@ TEST(FileCalls, EveryCallOfARunFailsAsItsStepSays) {
       if (e == EINTR && (t.call == Call::kRead || t.call == Call::kWrite || t.call == Call::kClose)) expected = 0;
       if (e == ENOENT && s.step == Step::kIndexCreate) expected = 0;
       if (!s.counts) expected = 0;
-      tries.push_back({Injection{static_cast<int>(k), Mode::kError, e}, expected});
+      tries.push_back({Injection{static_cast<int>(k), Mode::kError, static_cast<unsigned long>(e)}, expected});
     }
     if (t.call == Call::kRead || t.call == Call::kWrite) {
       const int shortfall = t.call == Call::kRead ? kShortRead : kShortWrite;
       tries.push_back({Injection{static_cast<int>(k), Mode::kNothing, 0}, shortfall});
       tries.push_back({Injection{static_cast<int>(k), Mode::kPart, 0}, 0});
-      tries.push_back({Injection{static_cast<int>(k), Mode::kPartThenError, t.call == Call::kRead ? EIO : ENOSPC},
+      tries.push_back({Injection{static_cast<int>(k), Mode::kPartThenError, t.call == Call::kRead ? EIO + 0ul : ENOSPC + 0ul},
                        t.call == Call::kRead ? 162 : kShortWrite});
     }
     for (const Try& attempt : tries) {
       SCOPED_TRACE("call " + std::to_string(k) + " (" + CallName(t.call) + "), mode " +
-                   std::to_string(static_cast<int>(attempt.injection.mode)) + ", " + strerror(attempt.injection.error));
+                   std::to_string(static_cast<int>(attempt.injection.mode)) + ", " + strerror(static_cast<int>(attempt.injection.error)));
       Bbs bbs;
       bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", bbs_fixture::Bytes(kEarlier.begin(), kEarlier.end()));
       Before before(bbs);
@@ -381,10 +301,7 @@ TEST(FileCalls, EveryCallOfARunFailsAsItsStepSays) {
       ASSERT_EQ(o.reports.size(), 1u);
       EXPECT_EQ(o.reports[0], LineFor(o.status, s.step));
       EXPECT_EQ(o.log.find("Done"), std::string::npos) << o.log;
-      const bool before_emptied = s.step == Step::kConfigOpen || s.step == Step::kConfigSeek ||
-                                  s.step == Step::kConfigRead || s.step == Step::kConfigClose ||
-                                  s.step == Step::kUsersOpen || s.step == Step::kIndexCreate;
-      if (before_emptied) {
+      if (KeepsEarlierIndex(s.step)) {
         EXPECT_EQ(index, kEarlier);
       } else {
         EXPECT_TRUE(IsPrefix(index, full)) << index.size();
