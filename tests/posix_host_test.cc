@@ -56,7 +56,8 @@ TEST(DosPath, MapsDrivesSeparatorsAndCase) {
       {"c:\\bbs\\config.pro", 0, d + "/BBS/CONFIG.PRO"},  // found whatever its case
       {"C:BBS\\MSGBASE\\USERS.BBS", 0, d + "/BBS/MsgBase/users.bbs"},
       {"C:/BBS//MSGBASE/\\USERS.BBS", 0, d + "/BBS/MsgBase/users.bbs"},
-      {"E:\\other\\PHONE.IDX", 0, d + "/other/PHONE.IDX"},  // an exact match comes first
+      {"E:\\other\\PHONE.IDX", 0, d + "/other/PHONE.IDX"},
+      {"E:\\other\\Phone.Idx", 0, d + "/other/Phone.Idx"},  // an exact match first, though not first in byte order
       {"E:\\OTHER\\phone.idx", 0, d + "/other/PHONE.IDX"},  // else the first in byte order
       {"C:\\BBS\\NEW.TXT", 0, d + "/BBS/NEW.TXT"},          // a new name stays as spelled
       {"C:\\NOWHERE\\X", 0, d + "/NOWHERE/X"},
