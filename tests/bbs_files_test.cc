@@ -113,6 +113,45 @@ TEST(UsersBbs, RecordCountIsWholeRecordsOnly) {
   }
 }
 
+// Sizes beyond 4 GiB are counted in 64 bits; more records than the 32-bit
+// signed count holds fail rather than wrap round to a short count.
+TEST(UsersBbs, RecordCountOfHugeFiles) {
+  class SizedFiles : public FakeFiles {
+   public:
+    uint64_t size = 0;
+    uint64_t Size(HostFile*) override { return size; }
+  };
+  const uint64_t kMax = 0x7FFFFFFF;
+  struct Case {
+    uint64_t size;
+    DosError error;
+    int32_t total;    // from CountRecords, when it succeeds
+    int32_t counter;  // RecordCount, for the counter
+  } cases[] = {
+      {5ull << 30, 0, 5284162, 5284162},  // 5 GiB: 5,284,162 records and 528 bytes
+      {((1ull << 32) + 3) * 1016, 13, 0, static_cast<int32_t>(kMax)},  // 2^32 + 3 records, not 3
+      {kMax * 1016 + 1015, 0, static_cast<int32_t>(kMax), static_cast<int32_t>(kMax)},
+      {(kMax + 1) * 1016, 13, 0, static_cast<int32_t>(kMax)},
+      {~0ull, 13, 0, static_cast<int32_t>(kMax)},
+  };
+  for (const Case& c : cases) {
+    SizedFiles host;
+    host.files["USERS.BBS"];
+    host.size = c.size;
+    UserFile users;
+    ASSERT_EQ(OpenUserFile(host, UserFileDir{{0}, 0}, &users).error, 0);
+    int32_t total = -1;
+    Failure f = CountRecords(host, users, &total);
+    EXPECT_EQ(f.error, c.error) << c.size;
+    if (f.error) {
+      EXPECT_EQ(f.step, Step::kUsersCount) << c.size;
+    } else {
+      EXPECT_EQ(total, c.total) << c.size;
+    }
+    EXPECT_EQ(RecordCount(host, users), c.counter) << c.size;
+  }
+}
+
 TEST(UsersBbs, RecordsAreReadWholeInOrderAndAShortOneFails) {
   FakeFiles host;
   bbs_fixture::Bytes all = bbs_fixture::Concat(

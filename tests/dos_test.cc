@@ -1,6 +1,7 @@
 // PHONEIDX.COM under DOSBox, driven by the project's own DOS helpers:
 // KEYFEED answers the keyboard from a list, RUNRC runs the program and
-// records its exit status, SCRDUMP writes the text screen to a file.
+// records its exit status, SCRDUMP writes the text screen to a file, FAULT21
+// raises critical errors and Ctrl-C on chosen DOS calls.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,7 +56,7 @@ struct DosRun {
 class DosDrive {
  public:
   DosDrive() {
-    for (const char* tool : {"PHONEIDX.COM", "RUNRC.COM", "SCRDUMP.COM", "KEYFEED.COM"}) {
+    for (const char* tool : {"PHONEIDX.COM", "RUNRC.COM", "SCRDUMP.COM", "KEYFEED.COM", "FAULT21.COM"}) {
       std::string bytes = ReadFile(std::string(DosDir()) + "/" + tool);
       bbs_fixture::WriteFile(c_ / tool, Bytes(bytes.begin(), bytes.end()));
     }
@@ -181,6 +182,60 @@ TEST_F(Dos, FailuresWithTheirNumbers) {
     EXPECT_EQ(ReadFile(c / "BBS/PHONE.IDX"), "eeeee");  // the earlier index is kept
     EXPECT_EQ(r.Row(5), "Writing PHONE.IDX");
   }
+}
+
+// A write-protected disk (device code 0) or a drive not ready (2) on a
+// chosen DOS call: the program's int 24h handler answers "fail", the step
+// fails with 150 plus the code, nobody is asked "Abort, Retry, Fail?".
+TEST_F(Dos, CriticalErrorsFailTheirStep) {
+  const std::string full = ExpectedIndex(kUsers);
+  struct Case {
+    const char* what;
+    const char* fault;  // FAULT21's setting: 24, function, which call, device code
+    int number;
+    const char* location;
+    std::string index;  // PHONE.IDX afterwards
+  } cases[] = {
+      {"the open of CONFIG.PRO", "24,3D,1,2", 152, "0001:0001", "eeeee"},
+      {"the seek in CONFIG.PRO", "24,42,1,0", 150, "0001:0002", "eeeee"},
+      {"the read of CONFIG.PRO", "24,3F,1,2", 152, "0001:0003", "eeeee"},
+      {"the close of CONFIG.PRO", "24,3E,1,0", 150, "0001:0004", "eeeee"},
+      {"the open of USERS.BBS", "24,3D,2,2", 152, "0002:0001", "eeeee"},
+      {"the create of PHONE.IDX", "24,3C,1,0", 150, "0003:0001", "eeeee"},
+      {"the signature", "24,40,1,0", 150, "0003:0002", ""},
+      {"the second record", "24,3F,3,2", 152, "0002:0002", full.substr(0, 16)},
+      {"the second name key", "24,40,5,0", 150, "0003:0003", full.substr(0, 16)},
+      {"the second Phone2 key", "24,40,6,2", 152, "0003:0004", full.substr(0, 20)},
+      {"the second Phone1 key", "24,40,7,0", 150, "0003:0005", full.substr(0, 24)},
+      {"the close of USERS.BBS", "24,3E,2,2", 152, "0002:0003", full},
+      {"the close of PHONE.IDX", "24,3E,3,0", 150, "0003:0006", full},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    DosDrive c;
+    bbs_fixture::WriteFile(c / "BBS/PHONE.IDX", Bytes(5, 'e'));
+    const std::string config = ReadFile(c / "BBS/CONFIG.PRO"), users = ReadFile(c / "BBS/MSGBASE/USERS.BBS");
+    DosRun r = c.Run("C:\\BBS", {std::string("FAULT21 ") + k.fault});
+    EXPECT_EQ(r.status, k.number);
+    EXPECT_EQ(r.out, RunErrorLine(k.number, k.location));
+    EXPECT_EQ(ReadFile(c / "BBS/PHONE.IDX"), k.index);
+    EXPECT_EQ(ReadFile(c / "BBS/CONFIG.PRO"), config);
+    EXPECT_EQ(ReadFile(c / "BBS/MSGBASE/USERS.BBS"), users);
+    EXPECT_EQ(r.Row(7), "");  // no "Abort, Retry, Fail?" and no "Done"
+  }
+}
+
+// A Ctrl-C that DOS notices during a file step (int 23h raised on the read
+// of the second record): "^C", 255, no RunError line, PHONE.IDX as far as
+// the run got.
+TEST_F(Dos, CtrlCNoticedByDos) {
+  DosDrive c;
+  DosRun r = c.Run("C:\\BBS", {"FAULT21 23,3F,3"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "");
+  // Noticed at the next console write, the counter of record 3.
+  EXPECT_EQ(r.Row(6), "Processing user 3/3^C");
+  EXPECT_EQ(ReadFile(c / "BBS/PHONE.IDX"), ExpectedIndex(kUsers).substr(0, 4 + 2 * 12));
 }
 
 TEST_F(Dos, VariablesAndTheArgument) {

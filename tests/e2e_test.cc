@@ -165,6 +165,46 @@ TEST(IndexRun, DriveMappingAndCase) {
   EXPECT_EQ(r.out, RunErrorLine(3, "0001:0001"));
 }
 
+// Names that differ only in case side by side: the exact spelling is
+// opened, else the first in byte order; each file here holds one user named
+// after its own path, so the index tells which was read.
+TEST(IndexRun, CaseFoldedNamesSideBySide) {
+  SKIP_UNDER_WINE("drive variables belong to the POSIX host");
+  TempDir t;
+  for (const char* home : {"BBS", "Bbs", "bbs"}) t.Dir(home);
+  for (const char* dir : {"MSGBASE", "MsgBase", "msgbase"}) {
+    t.Dir(dir);
+    for (const char* file : {"USERS.BBS", "Users.BBS", "users.bbs"}) {
+      const std::string rel = std::string(dir) + "/" + file;
+      bbs_fixture::WriteFile(t / rel, UsersBbs({{rel, "1", "2"}}));
+    }
+  }
+  unlink((t / "msgbase/USERS.BBS").c_str());  // here no name is spelled exactly
+  struct Case {
+    const char* home;
+    const char* user_dir;  // as CONFIG.PRO stores it
+    const char* home_used;
+    const char* users_read;
+  } cases[] = {
+      {"C:\\Bbs", "C:\\MsgBase\\", "Bbs", "MsgBase/USERS.BBS"},   // exact, though not first in byte order
+      {"C:\\BBS", "C:\\MSGBASE\\", "BBS", "MSGBASE/USERS.BBS"},
+      {"C:\\bbs", "C:\\msgbase\\", "bbs", "msgbase/Users.BBS"},  // no exact USERS.BBS: the first in byte order
+      {"C:\\bBs", "C:\\mSGBASE\\", "BBS", "MSGBASE/USERS.BBS"},  // no exact folder: the first in byte order
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.home) + " " + c.user_dir);
+    for (const char* home : {"BBS", "Bbs", "bbs"}) {
+      bbs_fixture::WriteFile(t / (std::string(home) + "/CONFIG.PRO"), bbs_fixture::ConfigPro(c.user_dir));
+      unlink((t / (std::string(home) + "/PHONE.IDX")).c_str());
+    }
+    Result r = RunWith({c.home}, {{"PHONEIDX_DRIVE_C", t.path()}});
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* home : {"BBS", "Bbs", "bbs"})
+      EXPECT_EQ(Exists(t / (std::string(home) + "/PHONE.IDX")), std::string(home) == c.home_used) << home;
+    EXPECT_EQ(ReadFile(t / (std::string(c.home_used) + "/PHONE.IDX")), ExpectedIndex({{c.users_read, "1", "2"}}));
+  }
+}
+
 TEST(IndexRun, UserFileDirectoryIsUsedAsStored) {
   TempDir t;
   t.Dir("BBS");
@@ -339,6 +379,49 @@ struct BbsFilesBefore {
     EXPECT_TRUE(Of(bbs.home + "/MSGBASE/USERS.BBS") == users) << "USERS.BBS changed";
   }
 };
+
+// A file with no write bit for anyone was marked read-only by the sysop:
+// root, who could write it, is refused too, and nothing is changed.
+TEST(IndexRun, ReadOnlyFilesAreReadOnlyForRootToo) {
+  SKIP_UNDER_WINE("file modes belong to the POSIX host");
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct Case {
+    const char* file;
+    mode_t mode;
+    int status;
+    const char* location;
+  } cases[] = {
+      {"CONFIG.PRO", 0444, 5, "0001:0001"},        {"MSGBASE/USERS.BBS", 0444, 5, "0002:0001"},
+      {"PHONE.IDX", 0444, 5, "0003:0001"},         {"PHONE.IDX", 0400, 5, "0003:0001"},
+      {"MSGBASE/USERS.BBS", 0000, 5, "0002:0001"}, {"CONFIG.PRO", 0464, 0, ""},  // a group may write: root may
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.mode));
+    Bbs bbs;
+    const std::string earlier = "earlier";
+    bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", Bytes(earlier.begin(), earlier.end()));
+    chmod((bbs.home + "/" + c.file).c_str(), c.mode);
+    BbsFilesBefore before(bbs);
+    Result r = RunWith({bbs.home});
+    EXPECT_EQ(r.status, c.status);
+    before.ExpectUnchanged(bbs);
+    if (c.status) {
+      EXPECT_EQ(r.out, RunErrorLine(c.status, c.location));
+      EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), earlier);
+    } else {
+      EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
+    }
+  }
+  // A new PHONE.IDX is the run's own even when the umask gives it no write bit.
+  Bbs bbs;
+  Options options;
+  options.args = {bbs.home};
+  const mode_t saved = umask(0777);
+  Result r = test_target::Run(kProgram, options);
+  umask(saved);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
+}
 
 // A caller that closed standard input, output or error (a daemon, `>&-`)
 // must not have the first files opened take those numbers and receive the

@@ -263,6 +263,37 @@ TEST(Faults, UserFileCutShortDuringTheRun) {
   EXPECT_LT(index.size(), 4u + 12u * records);
 }
 
+// Sparse user files beyond 4 GiB: 5 GiB is counted whole (the run is
+// stopped part-way, the counter shows the total); one with more records than
+// the 32-bit signed count holds fails at the count, never a short index.
+TEST(Faults, HugeUserFiles) {
+  {
+    SCOPED_TRACE("5 GiB");
+    ZeroRecords bbs(0);
+    ASSERT_EQ(truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), 5L << 30), 0);
+    Options options;
+    options.while_running = [&](pid_t pid) {
+      WaitForIndexBytes(bbs.home + "/PHONE.IDX", 4 + 12 * 1000);
+      kill(pid, SIGINT);
+    };
+    Result r = RunOn(bbs.home, options);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("/5284162^C\r\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(IsZeroRecordPrefix(ReadFile(bbs.home + "/PHONE.IDX")));
+  }
+  {
+    SCOPED_TRACE("2^31 records");
+    ZeroRecords bbs(0);
+    if (truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), (1L << 31) * 1016) != 0)
+      GTEST_SKIP() << "this file system holds no sparse file of 2 TB";
+    Result r = RunOn(bbs.home);
+    EXPECT_EQ(r.status, 13);
+    EXPECT_EQ(r.out, RunErrorLine(13, "0002:0004"));
+    EXPECT_EQ(r.err.find("Done"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), std::string("\x30\x00\x00\xFA", 4));
+  }
+}
+
 // Signals at random moments of the loop, on a real terminal.
 TEST(Faults, EndedFromOutside) {
   std::mt19937 random(20261222);

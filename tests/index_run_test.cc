@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -243,6 +245,109 @@ TEST(IndexRun, KeyboardBreak) {
   EXPECT_TRUE(prompt.steps.empty());
   EXPECT_FALSE(prompt.keys_active);
   EXPECT_EQ(prompt.Row(7), "your ProBoard BBS: C^C");
+}
+
+// Every step's failure, each reported at the location the table in
+// src/failure gives that step; no two steps share one.
+TEST(IndexRun, EveryStepFailsAtItsOwnLocation) {
+  // A USERS.BBS too large for the record count makes the count fail.
+  class HugeUserFile : public FakeHost {
+   public:
+    bool huge = false;
+    uint64_t Size(HostFile* file) override {
+      return huge && file->name.find("USERS.BBS") != std::string::npos ? (uint64_t{1} << 31) * 1016
+                                                                         : FakeHost::Size(file);
+    }
+  };
+  struct HowToFail {
+    Step step;
+    const char* op;  // nullptr: a USERS.BBS too large to count
+    int call;
+    DosError error;
+  } ways[] = {
+      {Step::kConfigOpen, "open", 1, 2},       {Step::kConfigSeek, "seek", 1, 6},
+      {Step::kConfigRead, "read", 1, 162},     {Step::kConfigClose, "close", 1, 6},
+      {Step::kUsersOpen, "open", 2, 3},        {Step::kUsersRead, "read", 3, 100},
+      {Step::kUsersClose, "close", 2, 162},    {Step::kUsersCount, nullptr, 0, 13},
+      {Step::kIndexCreate, "create", 1, 5},    {Step::kIndexSignature, "write", 1, 150},
+      {Step::kIndexNameKey, "write", 5, 101},  {Step::kIndexPhone2Key, "write", 6, 152},
+      {Step::kIndexPhone1Key, "write", 7, 5},  {Step::kIndexClose, "close", 3, 162},
+  };
+  std::set<std::string> locations;
+  for (int k = 0; k < kStepCount; ++k) {
+    const Step step = static_cast<Step>(k);
+    const HowToFail* way = nullptr;
+    for (const HowToFail& w : ways)
+      if (w.step == step) way = &w;
+    ASSERT_NE(way, nullptr) << "no case makes step " << k << " fail";
+    HugeUserFile host;
+    SetUpBbs(host, 3);
+    if (way->op) {
+      host.faults[{way->op, way->call}] = way->error;
+    } else {
+      host.huge = true;
+    }
+    EXPECT_EQ(RunIndex(host.roles()), way->error) << k;
+    const Location at = LocationOf(step);
+    char expected[40];
+    snprintf(expected, sizeof expected, "Runtime error %03d at %04X:%04X.", way->error, at.segment, at.offset);
+    EXPECT_EQ(host.reports, std::vector<std::string>{expected}) << k;
+    EXPECT_EQ(host.ScreenText().find("Done"), std::string::npos) << k;
+    locations.insert(std::string(expected).substr(21));
+  }
+  EXPECT_EQ(locations.size(), static_cast<size_t>(kStepCount)) << "locations must differ by step";
+}
+
+// The README's table of locations is the one the program reports from.
+TEST(RunErrorLine, LocationsAreTheDocumentedOnes) {
+  std::ifstream readme(PHONEIDX_SOURCE_DIR "/README.md");
+  ASSERT_TRUE(readme) << "README.md";
+  std::set<std::string> documented;
+  std::string line;
+  bool in_table = false;
+  while (std::getline(readme, line)) {
+    if (line == "| Location | Step |") in_table = true;
+    else if (in_table && line.empty()) break;
+    else if (in_table && line.size() > 12 && line[0] == '|' && line[6] == ':') documented.insert(line.substr(2, 9));
+  }
+  std::set<std::string> reported;
+  for (int k = 0; k < kStepCount; ++k) {
+    char at[9];
+    FormatLocation(static_cast<Step>(k), at);
+    reported.insert(std::string(at, 9));
+  }
+  EXPECT_EQ(reported, documented);
+  EXPECT_EQ(reported.size(), static_cast<size_t>(kStepCount));
+}
+
+// A USERS.BBS of 5 GiB, counted in 64 bits: every record read and keyed,
+// the counter's total right.
+TEST(IndexRun, FiveGibibyteUserFile) {
+  class SparseHost : public FakeHost {
+   public:
+    const uint64_t kSize = 5ull << 30;
+    uint64_t index_bytes = 0, records_read = 0;
+    uint64_t Size(HostFile* file) override {
+      return file->name.find("USERS.BBS") != std::string::npos ? kSize : FakeHost::Size(file);
+    }
+    DosError Read(HostFile* file, void* buffer, size_t size, size_t* done) override {
+      if (size != 1016) return FakeHost::Read(file, buffer, size, done);
+      memset(buffer, 0, size);
+      ++records_read;
+      *done = size;
+      return 0;
+    }
+    DosError Write(HostFile*, const void*, size_t size, size_t* done) override {
+      index_bytes += size;
+      *done = size;
+      return 0;
+    }
+  } host;
+  SetUpBbs(host, 0);
+  EXPECT_EQ(RunIndex(host.roles()), 0);
+  EXPECT_EQ(host.records_read, 5284162u);
+  EXPECT_EQ(host.index_bytes, 4u + 12u * 5284162u);
+  EXPECT_EQ(host.Row(6), "Processing user 5284162/5284162");
 }
 
 TEST(RunErrorLine, Format) {

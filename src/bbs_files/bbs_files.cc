@@ -55,9 +55,24 @@ Failure OpenUserFile(Files& files, const UserFileDir& dir, UserFile* out) {
   return Ok();
 }
 
+namespace {
+
+// Bytes after the last whole record do not count.
+uint64_t WholeRecords(Files& files, const UserFile& users) { return files.Size(users.file) / kUserRecordSize; }
+
+}  // namespace
+
 int32_t RecordCount(Files& files, const UserFile& users) {
-  // Bytes after the last whole record do not count.
-  return static_cast<int32_t>(files.Size(users.file) / kUserRecordSize);
+  const uint64_t records = WholeRecords(files, users);
+  return static_cast<int32_t>(records > kMaxRecords ? kMaxRecords : records);
+}
+
+Failure CountRecords(Files& files, const UserFile& users, int32_t* total) {
+  const uint64_t records = WholeRecords(files, users);
+  *total = 0;
+  if (records > kMaxRecords) return Fail(kInvalidData, Step::kUsersCount);
+  *total = static_cast<int32_t>(records);
+  return Ok();
 }
 
 Failure ReadNextRecord(Files& files, const UserFile& users, UserRecord* record) {

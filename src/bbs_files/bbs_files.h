@@ -48,8 +48,14 @@ struct UserFile {
 
 // Opens `dir` + "USERS.BBS" exactly as the directory is stored.
 Failure OpenUserFile(Files& files, const UserFileDir& dir, UserFile* out);
-// The number of whole records in the file right now.
+// The most records a run can count: the count is a 32-bit signed integer.
+const uint64_t kMaxRecords = 0x7FFFFFFF;
+// The number of whole records in the file right now, for the counter; a
+// larger number shows as kMaxRecords.
 int32_t RecordCount(Files& files, const UserFile& users);
+// The record count that fixes the run's loop. More records than kMaxRecords
+// fail (kInvalidData) rather than be counted short.
+Failure CountRecords(Files& files, const UserFile& users, int32_t* total);
 Failure ReadNextRecord(Files& files, const UserFile& users, UserRecord* record);
 Failure CloseUserFile(Files& files, const UserFile& users);
 

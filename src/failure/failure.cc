@@ -5,23 +5,42 @@
 namespace phoneidx {
 namespace {
 
-// Segment: the file the step works on (1 CONFIG.PRO, 2 USERS.BBS,
-// 3 PHONE.IDX); offset: the step in the order the run makes them.
-struct Location {
+struct Entry {
   Step step;
-  uint16_t segment;
-  uint16_t offset;
+  Location location;
 };
 
-const Location kLocations[] = {
-    {Step::kConfigOpen, 0x0001, 0x0001},     {Step::kConfigSeek, 0x0001, 0x0002},
-    {Step::kConfigRead, 0x0001, 0x0003},     {Step::kConfigClose, 0x0001, 0x0004},
-    {Step::kUsersOpen, 0x0002, 0x0001},      {Step::kUsersRead, 0x0002, 0x0002},
-    {Step::kUsersClose, 0x0002, 0x0003},     {Step::kIndexCreate, 0x0003, 0x0001},
-    {Step::kIndexSignature, 0x0003, 0x0002}, {Step::kIndexNameKey, 0x0003, 0x0003},
-    {Step::kIndexPhone2Key, 0x0003, 0x0004}, {Step::kIndexPhone1Key, 0x0003, 0x0005},
-    {Step::kIndexClose, 0x0003, 0x0006},
+// One row per step, in the order of the enumeration; the checks below make a
+// missing, misplaced or repeated row a compile error.
+constexpr Entry kLocations[] = {
+    {Step::kConfigOpen, {0x0001, 0x0001}},     {Step::kConfigSeek, {0x0001, 0x0002}},
+    {Step::kConfigRead, {0x0001, 0x0003}},     {Step::kConfigClose, {0x0001, 0x0004}},
+    {Step::kUsersOpen, {0x0002, 0x0001}},      {Step::kUsersRead, {0x0002, 0x0002}},
+    {Step::kUsersClose, {0x0002, 0x0003}},     {Step::kUsersCount, {0x0002, 0x0004}},
+    {Step::kIndexCreate, {0x0003, 0x0001}},    {Step::kIndexSignature, {0x0003, 0x0002}},
+    {Step::kIndexNameKey, {0x0003, 0x0003}},   {Step::kIndexPhone2Key, {0x0003, 0x0004}},
+    {Step::kIndexPhone1Key, {0x0003, 0x0005}}, {Step::kIndexClose, {0x0003, 0x0006}},
 };
+
+static_assert(sizeof kLocations / sizeof kLocations[0] == static_cast<size_t>(kStepCount),
+              "one location per step");
+
+constexpr bool InStepOrder() {
+  for (int k = 0; k < kStepCount; ++k)
+    if (static_cast<int>(kLocations[k].step) != k) return false;
+  return true;
+}
+static_assert(InStepOrder(), "row k is the location of step k");
+
+constexpr bool AllDistinct() {
+  for (int a = 0; a < kStepCount; ++a)
+    for (int b = a + 1; b < kStepCount; ++b)
+      if (kLocations[a].location.segment == kLocations[b].location.segment &&
+          kLocations[a].location.offset == kLocations[b].location.offset)
+        return false;
+  return true;
+}
+static_assert(AllDistinct(), "no two steps share a location");
 
 void Hex4(uint16_t value, char* out) {
   const char kDigits[] = "0123456789ABCDEF";
@@ -38,17 +57,17 @@ size_t Append(char* out, size_t at, const char* text) {
 
 }  // namespace
 
+Location LocationOf(Step step) {
+  const int k = static_cast<int>(step);
+  if (k < 0 || k >= kStepCount) return Location{0xFFFF, 0xFFFF};
+  return kLocations[k].location;
+}
+
 void FormatLocation(Step step, char out[9]) {
-  uint16_t segment = 0xFFFF, offset = 0xFFFF;
-  for (const Location& location : kLocations) {
-    if (location.step == step) {
-      segment = location.segment;
-      offset = location.offset;
-    }
-  }
-  Hex4(segment, out);
+  const Location location = LocationOf(step);
+  Hex4(location.segment, out);
   out[4] = ':';
-  Hex4(offset, out + 5);
+  Hex4(location.offset, out + 5);
 }
 
 size_t FormatRunError(const Failure& failure, char* out) {

@@ -4,6 +4,7 @@
 #define PHONEIDX_FAILURE_FAILURE_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "roles/dos_error.h"
 #include "roles/failure_report.h"
@@ -20,13 +21,26 @@ enum class Step {
   kUsersOpen,
   kUsersRead,
   kUsersClose,
+  kUsersCount,
   kIndexCreate,
   kIndexSignature,
   kIndexNameKey,
   kIndexPhone2Key,
   kIndexPhone1Key,
   kIndexClose,
+  kCount,  // not a step: how many there are
 };
+
+const int kStepCount = static_cast<int>(Step::kCount);
+
+// Where a step is reported: segment the file (1 CONFIG.PRO, 2 USERS.BBS,
+// 3 PHONE.IDX), offset the step on it.
+struct Location {
+  uint16_t segment;
+  uint16_t offset;
+};
+
+Location LocationOf(Step step);
 
 struct Failure {
   DosError error;  // 0: no failure

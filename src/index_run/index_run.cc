@@ -68,7 +68,9 @@ int RunIndex(const Roles& roles) {
 
   dialogue.Text(kProcessing);
   if (dialogue.broken()) return kBreakStatus;
-  const int32_t total = RecordCount(files, users);  // taken once: fixes the loop
+  int32_t total = 0;  // taken once: fixes the loop
+  failure = CountRecords(files, users, &total);
+  if (failure.error) return Stop(roles, dialogue, failure);
   UserRecord record;
   for (int32_t i = 1; i <= total; ++i) {
     dialogue.Counter(i, files, users);

@@ -13,6 +13,9 @@ const DosError kPathNotFound = 3;
 const DosError kTooManyOpenFiles = 4;
 const DosError kAccessDenied = 5;
 const DosError kInvalidHandle = 6;
+// DOS's "invalid data": a USERS.BBS with more records than a 32-bit signed
+// count can hold.
+const DosError kInvalidData = 13;
 // Ours, for short transfers.
 const DosError kShortRead = 100;
 const DosError kShortWrite = 101;

@@ -57,7 +57,9 @@ bool DirectoryOfExists(const std::string& path) {
 HostPath MapDosPath(const std::string& dos_name, const EnvLookup& env) {
   std::string base;
   size_t at = 0;
+  bool drive = false;
   if (dos_name.size() >= 2 && IsLetter(dos_name[0]) && dos_name[1] == ':') {
+    drive = true;
     const char* root = env(DriveVariable(dos_name[0]).c_str());
     if (root == nullptr || *root == '\0') return HostPath{3, std::string()};
     base = root;  // "X:NAME" and "X:\NAME" both start at the drive's root
@@ -70,8 +72,17 @@ HostPath MapDosPath(const std::string& dos_name, const EnvLookup& env) {
   while (at < dos_name.size()) {
     size_t end = at;
     while (end < dos_name.size() && !IsSeparator(dos_name[end])) ++end;
-    if (end > at) names.push_back(dos_name.substr(at, end - at));
+    std::string name = dos_name.substr(at, end - at);
     at = end + 1;
+    if (name.empty()) continue;
+    // On a drive, as on a DOS drive, ".." goes up no further than its root:
+    // the folder the drive variable names is all the drive there is.
+    if (drive && name == ".") continue;
+    if (drive && name == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    names.push_back(name);
   }
 
   std::string path = base;

@@ -33,9 +33,11 @@ DosError DosErrorFromErrno(int error, FileOp op, bool dir_exists) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      // A full disk stores fewer bytes than asked; DOS refuses a new file in
-      // a full directory as access denied.
-      return op == FileOp::kWrite ? 101 : 5;
+      // A full disk stores fewer bytes than asked, also when the bytes are
+      // only found not to fit at the close (a network file system writes
+      // back then); DOS refuses a new file in a full directory as access
+      // denied.
+      return (op == FileOp::kWrite || op == FileOp::kClose) ? 101 : 5;
     case ENXIO:
     case ENODEV:
 #ifdef ENOMEDIUM

@@ -22,12 +22,14 @@ DosError DosErrorFromWin32(uint32_t code, FileOp op) {
     case 32:   // ERROR_SHARING_VIOLATION
     case 33:   // ERROR_LOCK_VIOLATION
     case 80:   // ERROR_FILE_EXISTS
+    case 82:   // ERROR_CANNOT_MAKE: no room for the entry in the folder
       return 5;
     case 39:   // ERROR_HANDLE_DISK_FULL
     case 112:  // ERROR_DISK_FULL
-      // A full disk stores fewer bytes than asked; a new file that finds no
-      // room is refused as DOS refuses it.
-      return op == FileOp::kWrite ? 101 : 5;
+      // A full disk stores fewer bytes than asked, also when that is found
+      // only at the close; a new file that finds no room is refused as DOS
+      // refuses it.
+      return (op == FileOp::kWrite || op == FileOp::kClose) ? 101 : 5;
     default:
       break;
   }

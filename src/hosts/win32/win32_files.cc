@@ -1,13 +1,18 @@
 #include "hosts/win32/win32_files.h"
 
 #include "hosts/win32/win32_error_table.h"
+#include "hosts/win32/win32_file_calls.h"
 
 namespace phoneidx {
 namespace {
 
+const Win32FileCalls kSystemCalls = {CreateFileA, GetFileType, GetFileInformationByHandle, SetEndOfFile,
+                                     SetFilePointerEx, ReadFile, WriteFile, GetFileSizeEx, CloseHandle};
+Win32FileCalls g_calls = kSystemCalls;
+
 bool IdentityOf(HANDLE h, Win32Files::Identity* out) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info)) return false;
+  if (!FileCalls().get_file_information(h, &info)) return false;
   *out = Win32Files::Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
   return true;
 }
@@ -18,6 +23,9 @@ bool Same(const Win32Files::Identity& a, const Win32Files::Identity& b) {
 
 }  // namespace
 
+const Win32FileCalls& SystemFileCalls() { return kSystemCalls; }
+Win32FileCalls& FileCalls() { return g_calls; }
+
 Win32Files::Win32Files() {
   for (HostFile& slot : slots_) slot.handle = INVALID_HANDLE_VALUE;
 }
@@ -25,21 +33,24 @@ Win32Files::Win32Files() {
 DosError Win32Files::OpenWith(const char* name, DWORD disposition, HostFile** file) {
   // Read and write access, sharing both, as a DOS program in compatibility
   // mode would: a BBS that holds USERS.BBS open does not stop the run.
-  HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const Win32FileCalls& calls = FileCalls();
+  HANDLE h = calls.create_file(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   const FileOp op = disposition == OPEN_EXISTING ? FileOp::kOpen : FileOp::kCreate;
   if (h == INVALID_HANDLE_VALUE) return DosErrorFromWin32(GetLastError(), op);
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   DosError error = 0;
   Identity identity = {0, 0, 0};
-  const bool known = IdentityOf(h, &identity);
-  if (GetFileType(h) != FILE_TYPE_DISK) {
+  if (calls.get_file_type(h) != FILE_TYPE_DISK) {
     error = kAccessDenied;  // a device or a pipe under a file's name is not read or written
+  } else if (!IdentityOf(h, &identity)) {
+    // Unknown, PHONE.IDX could not be told apart from the BBS's own files.
+    error = DosErrorFromWin32(GetLastError(), op);
   } else if (op == FileOp::kOpen) {
-    if (known) inputs_.push_back(identity);
+    inputs_.push_back(identity);
   } else {
     for (const Identity& input : inputs_)
-      if (known && Same(input, identity)) error = kAccessDenied;
+      if (Same(input, identity)) error = kAccessDenied;
     if (!error) error = EmptyCreated(h, existed);
   }
   for (HostFile& slot : slots_) {
@@ -50,7 +61,7 @@ DosError Win32Files::OpenWith(const char* name, DWORD disposition, HostFile** fi
       return 0;
     }
   }
-  CloseHandle(h);
+  calls.close_handle(h);
   return error ? error : kTooManyOpenFiles;
 }
 
@@ -61,10 +72,10 @@ DosError Win32Files::OpenWith(const char* name, DWORD disposition, HostFile** fi
 DosError Win32Files::EmptyCreated(HANDLE h, bool existed) {
   if (!existed) return 0;
   BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileInformationByHandle(h, &info) &&
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY)))
+  if (!FileCalls().get_file_information(h, &info)) return DosErrorFromWin32(GetLastError(), FileOp::kCreate);
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY))
     return kAccessDenied;
-  if (!SetEndOfFile(h)) return DosErrorFromWin32(GetLastError(), FileOp::kCreate);
+  if (!FileCalls().set_end_of_file(h)) return DosErrorFromWin32(GetLastError(), FileOp::kCreate);
   return 0;
 }
 
@@ -74,7 +85,7 @@ DosError Win32Files::Create(const char* name, HostFile** file) { return OpenWith
 DosError Win32Files::Seek(HostFile* file, uint32_t position) {
   LARGE_INTEGER to;
   to.QuadPart = position;
-  if (!SetFilePointerEx(file->handle, to, nullptr, FILE_BEGIN)) return DosErrorFromWin32(GetLastError(), FileOp::kSeek);
+  if (!FileCalls().set_file_pointer(file->handle, to, nullptr, FILE_BEGIN)) return DosErrorFromWin32(GetLastError(), FileOp::kSeek);
   return 0;
 }
 
@@ -82,7 +93,7 @@ DosError Win32Files::Read(HostFile* file, void* buffer, size_t size, size_t* don
   *done = 0;
   while (*done < size) {
     DWORD n = 0;
-    if (!ReadFile(file->handle, static_cast<char*>(buffer) + *done, static_cast<DWORD>(size - *done), &n, nullptr))
+    if (!FileCalls().read_file(file->handle, static_cast<char*>(buffer) + *done, static_cast<DWORD>(size - *done), &n, nullptr))
       return DosErrorFromWin32(GetLastError(), FileOp::kRead);
     if (n == 0) break;  // end of file: a short read
     *done += n;
@@ -94,7 +105,7 @@ DosError Win32Files::Write(HostFile* file, const void* data, size_t size, size_t
   *done = 0;
   while (*done < size) {
     DWORD n = 0;
-    if (!WriteFile(file->handle, static_cast<const char*>(data) + *done, static_cast<DWORD>(size - *done), &n,
+    if (!FileCalls().write_file(file->handle, static_cast<const char*>(data) + *done, static_cast<DWORD>(size - *done), &n,
                    nullptr))
       return DosErrorFromWin32(GetLastError(), FileOp::kWrite);
     if (n == 0) break;
@@ -105,14 +116,14 @@ DosError Win32Files::Write(HostFile* file, const void* data, size_t size, size_t
 
 uint64_t Win32Files::Size(HostFile* file) {
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(file->handle, &size) || size.QuadPart < 0) return 0;
+  if (!FileCalls().get_file_size(file->handle, &size) || size.QuadPart < 0) return 0;
   return static_cast<uint64_t>(size.QuadPart);
 }
 
 DosError Win32Files::Close(HostFile* file) {
   HANDLE h = file->handle;
   file->handle = INVALID_HANDLE_VALUE;
-  if (!CloseHandle(h)) return DosErrorFromWin32(GetLastError(), FileOp::kClose);
+  if (!FileCalls().close_handle(h)) return DosErrorFromWin32(GetLastError(), FileOp::kClose);
   return 0;
 }
 

@@ -65,6 +65,8 @@ void WriteStdout(const char* bytes, size_t length) { WriteAllTo(GetStdHandle(STD
 
 }  // namespace
 
+PHANDLER_ROUTINE ConsoleControlHandler() { return OnControl; }
+
 Win32Host::Win32Host()
     : console_(TakeConsole()), report_(*console_, WriteStdout, "\r\n") {}
 

@@ -2,6 +2,8 @@
 #ifndef PHONEIDX_HOSTS_WIN32_WIN32_HOST_H
 #define PHONEIDX_HOSTS_WIN32_WIN32_HOST_H
 
+#include <windows.h>
+
 #include <memory>
 
 #include "hosts/common/stdout_report.h"
@@ -27,6 +29,10 @@ class Win32Host {
   std::unique_ptr<Console> console_;
   StdoutReport report_;
 };
+
+// The console control handler the host installs. Tests hand it the events
+// that a console under Wine does not deliver (Ctrl-Break from the keyboard).
+PHANDLER_ROUTINE ConsoleControlHandler();
 
 }  // namespace phoneidx
 
