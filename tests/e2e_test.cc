@@ -125,7 +125,9 @@ TEST(IndexRun, AsksForTheHomeWhenNothingNamesIt) {
   Bbs bbs;
   // No terminal: the answer is empty at once, so the home is "\", the root.
   Result r = RunWith({});
-  EXPECT_EQ(r.err, kBanner + kPrompt);
+  // The POSIX host adds where it looked (Windows paths need no such hint).
+  const std::string hint = test_target::UnderWine() ? "" : "phoneidx: \\CONFIG.PRO was looked for as /CONFIG.PRO\n";
+  EXPECT_EQ(r.err, kBanner + kPrompt + (Exists("/CONFIG.PRO") ? "" : hint));
   if (!Exists("/CONFIG.PRO")) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, RunErrorLine(2, "0001:0001"));
