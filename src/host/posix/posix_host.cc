@@ -130,7 +130,15 @@ DosError PosixHost::seek(int handle, uint32_t position) {
 }
 
 DosError PosixHost::read(int handle, void* buffer, size_t size, size_t* done) {
-  *done = 0;
+  // One call moves it all nearly always; the loop below is for the rest.
+  ssize_t first = ::read(handle, buffer, size);
+  if (first >= 0 && static_cast<size_t>(first) == size) {
+    *done = size;
+    return 0;
+  }
+  if (first < 0 && errno != EINTR) return FromErrno(FileOp::kRead);
+  *done = first > 0 ? static_cast<size_t>(first) : 0;
+  if (first == 0) return 0;  // end of file: a short read
   char* at = static_cast<char*>(buffer);
   while (*done < size) {
     ssize_t n = ::read(handle, at + *done, size - *done);
@@ -143,7 +151,14 @@ DosError PosixHost::read(int handle, void* buffer, size_t size, size_t* done) {
 }
 
 DosError PosixHost::write(int handle, const void* data, size_t size, size_t* done) {
-  *done = 0;
+  ssize_t first = ::write(handle, data, size);
+  if (first >= 0 && static_cast<size_t>(first) == size) {
+    *done = size;
+    return 0;
+  }
+  if (first < 0 && errno != EINTR) return FromErrno(FileOp::kWrite);
+  *done = first > 0 ? static_cast<size_t>(first) : 0;
+  if (first == 0) return 0;
   const char* at = static_cast<const char*>(data);
   while (*done < size) {
     ssize_t n = ::write(handle, at + *done, size - *done);
