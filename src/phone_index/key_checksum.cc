@@ -22,8 +22,8 @@ extern constexpr CrcTableType CrcTable = MakeCrcTable();
 namespace {
 
 // A word of input is taken whole where the machine is little-endian: 8 bytes
-// on 64-bit hosts, 4 on 32-bit ones (DOS included, where 64-bit arithmetic
-// would be made of pairs of 32-bit steps).
+// on 64-bit hosts, 4 on 32-bit ones, where 64-bit arithmetic would be made of
+// pairs of 32-bit steps (DOS among them).
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && \
     (defined(__x86_64__) || defined(__aarch64__) || defined(_M_X64) || defined(__i386__))
 #define PHONEIDX_WORDWISE 1
@@ -37,6 +37,9 @@ typedef uint32_t Word;
 typedef uint32_t Word;
 #endif
 
+inline uint32_t Step(uint32_t r, uint8_t b) { return CrcTable.entry[(r ^ b) & 0xFFu] ^ (r >> 8); }
+
+#if PHONEIDX_WORDWISE
 const size_t kWordBytes = sizeof(Word);
 
 // Slicing tables: Slices[k][n] is the register change of byte n followed by
@@ -59,14 +62,11 @@ constexpr SliceTables MakeSliceTables() {
 
 constexpr SliceTables Slices = MakeSliceTables();
 
-inline uint32_t Step(uint32_t r, uint8_t b) { return CrcTable.entry[(r ^ b) & 0xFFu] ^ (r >> 8); }
-
 constexpr Word Ones() { return static_cast<Word>(~static_cast<Word>(0)) / 0xFFu; }  // 0x0101...
 const Word kOnes = Ones();
 const Word kHigh = kOnes * 0x80u;
 const Word kLow7 = kOnes * 0x7Fu;
 
-#if PHONEIDX_WORDWISE
 inline Word Load(const uint8_t* p) {
   Word w;
   __builtin_memcpy(&w, p, sizeof w);
@@ -104,6 +104,7 @@ inline Word InRange(Word w, uint8_t low, uint8_t high) {
 }
 #endif
 
+
 }  // namespace
 
 uint32_t KeyChecksum(const uint8_t* bytes, size_t length) {
@@ -127,7 +128,7 @@ uint32_t NameKey(const uint8_t* bytes, size_t length) {
 #endif
   for (; k < length; ++k) {
     const uint8_t b = bytes[k];
-    r = Step(r, (b >= 0x61 && b <= 0x7A) ? static_cast<uint8_t>(b - 0x20) : b);
+    r = Step(r, static_cast<uint8_t>(b - 0x61) < 26 ? static_cast<uint8_t>(b - 0x20) : b);
   }
   return r;
 }
@@ -151,7 +152,7 @@ uint32_t PhoneKey(const uint8_t* bytes, size_t length) {
   }
 #endif
   for (; k < length; ++k)
-    if (bytes[k] >= 0x30 && bytes[k] <= 0x39) r = Step(r, bytes[k]);
+    if (static_cast<uint8_t>(bytes[k] - 0x30) < 10) r = Step(r, bytes[k]);
   return r;
 }
 
