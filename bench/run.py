@@ -27,7 +27,8 @@ disturbed least.
   (valgrind, on a dynamically linked copy of phoneidx), peak resident size,
   and the terminal output of the counter.
 
-Hosts whose build or tools are missing are skipped and said so.
+All runs are kept on one processor, the idlest when the bench starts (or
+--cpu N). Hosts whose build or tools are missing are skipped and said so.
 """
 import argparse
 import os
@@ -325,6 +326,26 @@ def dosbox(args, build, data, checks):
                "%.2f x: %.1f against %.1f us" % (p / f, p, f))
 
 
+def quietest_cpu():
+    """The processor that was idlest over a moment: every run is kept on it,
+    so that the programs compared share one core (processors of a virtual
+    machine need not be equally fast) and the others' load moves elsewhere."""
+    def sample():
+        idle = {}
+        with open("/proc/stat") as f:
+            for line in f:
+                m = re.match(r"^cpu(\d+) (.*)$", line)
+                if m:
+                    v = [int(x) for x in m.group(2).split()]
+                    idle[int(m.group(1))] = v[3] + v[4]
+        return idle
+    allowed = os.sched_getaffinity(0)
+    a = sample()
+    subprocess.run(["sleep", "0.5"])
+    b = sample()
+    return max((c for c in allowed if c in a and c in b), key=lambda c: b[c] - a[c])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build")
@@ -333,6 +354,7 @@ def main():
     parser.add_argument("--reps", type=int, default=11)
     parser.add_argument("--records", type=int, default=200000)
     parser.add_argument("--dos-records", type=int, default=20000)
+    parser.add_argument("--cpu", type=int, help="the processor to run on (default: the idlest)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     args.windows = os.path.abspath(args.windows)
@@ -340,6 +362,10 @@ def main():
     data = os.path.join(build, "bench-data")
     os.makedirs(data, exist_ok=True)
     checks = Checks()
+    if args.cpu is None:
+        args.cpu = quietest_cpu()
+    os.sched_setaffinity(0, {args.cpu})
+    print("all runs on processor %d" % args.cpu)
     posix(args, build, data, checks)
     wine(args, build, data, checks)
     dosbox(args, build, data, checks)

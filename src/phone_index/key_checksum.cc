@@ -39,6 +39,14 @@ typedef uint32_t Word;
 
 inline uint32_t Step(uint32_t r, uint8_t b) { return CrcTable.entry[(r ^ b) & 0xFFu] ^ (r >> 8); }
 
+#if PHONEIDX_WORDWISE && defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PHONEIDX_SSE2 1
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef char SignedBytes16 __attribute__((vector_size(16)));
+#else
+#define PHONEIDX_SSE2 0
+#endif
+
 #if PHONEIDX_WORDWISE
 const size_t kWordBytes = sizeof(Word);
 
@@ -120,6 +128,17 @@ uint32_t KeyChecksum(const uint8_t* bytes, size_t length) {
 uint32_t NameKey(const uint8_t* bytes, size_t length) {
   uint32_t r = 0xFFFFFFFFu;
   size_t k = 0;
+#if PHONEIDX_SSE2
+  for (; k + 16 <= length; k += 16) {
+    Bytes16 v;
+    __builtin_memcpy(&v, bytes + k, sizeof v);
+    const Bytes16 lower = static_cast<Bytes16>((v - static_cast<uint8_t>(0x61)) < static_cast<uint8_t>(26));
+    v -= lower & static_cast<uint8_t>(0x20);
+    Word halves[2];
+    __builtin_memcpy(halves, &v, sizeof halves);
+    r = StepWord(StepWord(r, halves[0]), halves[1]);
+  }
+#endif
 #if PHONEIDX_WORDWISE
   for (; k + kWordBytes <= length; k += kWordBytes) {
     const Word w = Load(bytes + k);
@@ -136,6 +155,21 @@ uint32_t NameKey(const uint8_t* bytes, size_t length) {
 uint32_t PhoneKey(const uint8_t* bytes, size_t length) {
   uint32_t r = 0xFFFFFFFFu;
   size_t k = 0;
+#if PHONEIDX_SSE2
+  // Sixteen bytes at a time with the compiler's own vector types (SSE2 is
+  // part of every x86-64): one mask of their digits, and only the digits
+  // stepped, one by one, as DigitsOnly would have kept them.
+  for (; k + 16 <= length; k += 16) {
+    Bytes16 v;
+    __builtin_memcpy(&v, bytes + k, sizeof v);
+    const Bytes16 below = static_cast<Bytes16>((v - static_cast<uint8_t>(0x30)) < static_cast<uint8_t>(10));
+    unsigned mask = static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<SignedBytes16>(below)));
+    while (mask) {
+      r = Step(r, bytes[k + static_cast<unsigned>(__builtin_ctz(mask))]);
+      mask &= mask - 1;
+    }
+  }
+#endif
 #if PHONEIDX_WORDWISE
   for (; k + kWordBytes <= length; k += kWordBytes) {
     const Word w = Load(bytes + k);
