@@ -276,6 +276,10 @@ def wine(args, build, data, checks):
     best = {k: min(r["wall"] for r in v) for k, v in res.items()}
     f = (best["floor %d" % n] - best["floor 0"]) / n * 1e6
     p = (best["phoneidx %d" % n] - best["phoneidx 0"]) / n * 1e6
+    with open(os.path.join(homes[n], "PHONE.IDX"), "rb") as f:  # phoneidx ran last
+        same = f.read() == expected_index(os.path.join(homes[n], "USERS.BBS"))
+    checks.add("PHONE.IDX of %d records under Wine is the keys' definition" % n, same,
+               "every byte compared with zlib's CRC-32")
     print("Windows under Wine, per everyday record at %d: wall time, minimum of %d interleaved rounds, the 0-record"
           " run taken off: floor %.3f us, phoneidx %.3f us, %.2f x" % (n, reps, f, p, p / f))
     checks.add("Windows under Wine per record <= 1.10 x Win32 floor", p / f <= 1.10,
@@ -319,6 +323,11 @@ def dosbox(args, build, data, checks):
     best = {k: min(r["wall"] for r in v) for k, v in res.items()}
     f = (best["floor %d" % n] - best["floor 0"]) / n * 1e6
     p = (best["phoneidx %d" % n] - best["phoneidx 0"]) / n * 1e6
+    with open(os.path.join(homes[n], "PHONE.IDX"), "rb") as f:
+        index = f.read()
+    # phoneidx ran last in every round: the file is its own.
+    checks.add("PHONE.IDX of %d records under DOSBox is the keys' definition" % n,
+               index == expected_index(os.path.join(homes[n], "USERS.BBS")), "every byte compared with zlib's CRC-32")
     print("DOS under DOSBox (cycles=fixed %d, normal core), per everyday record at %d: wall time, minimum of %d"
           " interleaved rounds, the 0-record run taken off: floor %.1f us, phoneidx %.1f us, %.2f x"
           % (DOS_CYCLES, n, reps, f, p, p / f))

@@ -112,7 +112,6 @@ inline Word InRange(Word w, uint8_t low, uint8_t high) {
 }
 #endif
 
-
 }  // namespace
 
 uint32_t KeyChecksum(const uint8_t* bytes, size_t length) {
