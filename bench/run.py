@@ -255,7 +255,7 @@ def wine(args, build, data, checks):
         print("Windows under Wine: skipped (needs wine and the windows preset's build with its floor)")
         return
     env = dict(os.environ, WINEDEBUG="-all")
-    env.setdefault("HOME", "/root")
+    env.setdefault("HOME", os.path.join(data, "home"))  # Wine keeps its prefix under HOME
     n = args.records
 
     def win_dir(folder):
