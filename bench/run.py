@@ -19,9 +19,10 @@ disturbed least.
   The user-space work per record is phoneidx's time per record minus the
   floor's: what phoneidx adds, whatever a system call costs here.
 - Whole runs over 0 and 100 records: wall time from fork to exit.
-- Windows under Wine and DOS under DOSBox: wall time per record, the 0-record
-  run taken off; DOSBox at fixed cycles (with cycles=max it idles on this
-  work and its times mean nothing).
+- Windows under Wine: processor time per record, the 0-record run taken off.
+- DOS under DOSBox: wall time per record, the 0-record run taken off, at
+  fixed cycles (with cycles=max it idles on this work and its times mean
+  nothing; at fixed cycles its clock is the emulated machine's).
 - System calls per record (strace), PHONE.IDX bytes against the key
   definition (zlib's CRC-32, not inverted at the end), heap allocations
   (valgrind, on a dynamically linked copy of phoneidx), peak resident size,
@@ -267,20 +268,22 @@ def wine(args, build, data, checks):
         homes[count] = make_bbs(build, data, "wine-%d" % count, count, dir_string=win_dir(folder))
     subprocess.run(["wineserver", "-p", "120"], env=env, check=False)  # one server for all runs
     plain(build, ["wine", floor, win_dir(homes[0])], env)  # the prefix made, the server up
-    reps = max(3, args.reps // 2)
+    reps = max(3, args.reps * 2 // 3)
     jobs = []
     for count in (0, n):
         jobs.append(("floor %d" % count, lambda c=count: plain(build, ["wine", floor, win_dir(homes[c])], env)))
         jobs.append(("phoneidx %d" % count, lambda c=count: plain(build, ["wine", exe, win_dir(homes[c])], env)))
     res = rounds(reps, jobs)
-    best = {k: min(r["wall"] for r in v) for k, v in res.items()}
+    # Processor time: the file calls are made in the program's own process
+    # (the server started above only hands out the handles).
+    best = {k: min(r["cpu"] for r in v) for k, v in res.items()}
     f = (best["floor %d" % n] - best["floor 0"]) / n * 1e6
     p = (best["phoneidx %d" % n] - best["phoneidx 0"]) / n * 1e6
     with open(os.path.join(homes[n], "PHONE.IDX"), "rb") as f:  # phoneidx ran last
         same = f.read() == expected_index(os.path.join(homes[n], "USERS.BBS"))
     checks.add("PHONE.IDX of %d records under Wine is the keys' definition" % n, same,
                "every byte compared with zlib's CRC-32")
-    print("Windows under Wine, per everyday record at %d: wall time, minimum of %d interleaved rounds, the 0-record"
+    print("Windows under Wine, per everyday record at %d: processor time, minimum of %d interleaved rounds, the 0-record"
           " run taken off: floor %.3f us, phoneidx %.3f us, %.2f x" % (n, reps, f, p, p / f))
     checks.add("Windows under Wine per record <= 1.10 x Win32 floor", p / f <= 1.10,
                "%.2f x: %.3f against %.3f us" % (p / f, p, f))
