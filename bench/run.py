@@ -22,7 +22,7 @@ disturbed least.
 - Windows under Wine: processor time per record, the 0-record run taken off.
 - DOS under DOSBox: wall time per record, the 0-record run taken off, at
   fixed cycles (with cycles=max it idles on this work and its times mean
-  nothing; at fixed cycles its clock is the emulated machine's).
+  nothing; at fixed cycles it runs a set number of cycles a millisecond).
 - System calls per record (strace), PHONE.IDX bytes against the key
   definition (zlib's CRC-32, not inverted at the end), heap allocations
   (valgrind, on a dynamically linked copy of phoneidx), peak resident size,
@@ -279,8 +279,8 @@ def wine(args, build, data, checks):
     best = {k: min(r["cpu"] for r in v) for k, v in res.items()}
     f = (best["floor %d" % n] - best["floor 0"]) / n * 1e6
     p = (best["phoneidx %d" % n] - best["phoneidx 0"]) / n * 1e6
-    with open(os.path.join(homes[n], "PHONE.IDX"), "rb") as f:  # phoneidx ran last
-        same = f.read() == expected_index(os.path.join(homes[n], "USERS.BBS"))
+    with open(os.path.join(homes[n], "PHONE.IDX"), "rb") as written:  # phoneidx ran last
+        same = written.read() == expected_index(os.path.join(homes[n], "USERS.BBS"))
     checks.add("PHONE.IDX of %d records under Wine is the keys' definition" % n, same,
                "every byte compared with zlib's CRC-32")
     print("Windows under Wine, per everyday record at %d: processor time, minimum of %d interleaved rounds, the 0-record"
@@ -326,8 +326,8 @@ def dosbox(args, build, data, checks):
     best = {k: min(r["wall"] for r in v) for k, v in res.items()}
     f = (best["floor %d" % n] - best["floor 0"]) / n * 1e6
     p = (best["phoneidx %d" % n] - best["phoneidx 0"]) / n * 1e6
-    with open(os.path.join(homes[n], "PHONE.IDX"), "rb") as f:
-        index = f.read()
+    with open(os.path.join(homes[n], "PHONE.IDX"), "rb") as written:
+        index = written.read()
     # phoneidx ran last in every round: the file is its own.
     checks.add("PHONE.IDX of %d records under DOSBox is the keys' definition" % n,
                index == expected_index(os.path.join(homes[n], "USERS.BBS")), "every byte compared with zlib's CRC-32")
