@@ -2,7 +2,9 @@
 // stdout and stderr are /dev/null) and reads the terminal like a terminal
 // emulator would: as fast as it can, or at a given line speed to play a slow
 // remote terminal. With --no-tty the command gets no terminal at all.
-// Prints "terminal_bytes seconds max_rss_kib exit_status".
+// Prints "terminal_bytes seconds max_rss_kib exit_status cpu_seconds": wall
+// time, and the processor time the command itself used (user and system),
+// which a busy machine's other work does not lengthen.
 //   bench_pty_run [--no-tty | --baud N] COMMAND [ARGS...]
 #include <fcntl.h>
 #include <poll.h>
@@ -87,7 +89,9 @@ int main(int argc, char** argv) {
     wait4(pid, &status, 0, &usage);
   }
   double seconds = Now() - start;
-  std::printf("%lld %.6f %ld %d\n", bytes, seconds, usage.ru_maxrss,
-              WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                     usage.ru_stime.tv_usec / 1e6;
+  std::printf("%lld %.6f %ld %d %.6f\n", bytes, seconds, usage.ru_maxrss,
+              WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), cpu);
   return 0;
 }

@@ -47,6 +47,46 @@ TEST(KeyChecksum, TableIsTheStandardOne) {
   }
 }
 
+// The word-at-a-time keys against the bit-by-bit definition, over every
+// length a field can have, every start within a word, and byte mixes that
+// put digits, letters and their neighbours on every position of a word.
+TEST(KeyChecksum, WordwiseKeysMatchTheBitwiseDefinition) {
+  auto bitwise = [](const std::vector<uint8_t>& s) {
+    uint32_t r = 0xFFFFFFFFu;
+    for (uint8_t b : s) {
+      r ^= b;
+      for (int k = 0; k < 8; ++k) r = (r & 1) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
+    }
+    return r;
+  };
+  const std::string alphabets[] = {
+      "0123456789",                            // a phone of digits only
+      "0123456789 ()-+/:",                     // an everyday phone
+      "azAZ`{@[ 09bcxy",                       // a name and the letters' neighbours
+      std::string("/:\x80\xB9\xE1\xFA\xB0\xFF\x00", 9),  // the same in the upper half
+  };
+  unsigned long seed = 7;
+  auto next = [&seed] { return static_cast<unsigned>((seed = seed * 6364136223846793005ul + 1) >> 33); };
+  uint8_t buffer[255 + 8];
+  for (int mix = 0; mix <= 4; ++mix) {
+    for (size_t length = 0; length <= 255; ++length) {
+      for (size_t start = 0; start < 8; ++start) {
+        std::vector<uint8_t> s(length), upper, digits;
+        for (uint8_t& b : s)
+          b = mix == 4 ? static_cast<uint8_t>(next()) : static_cast<uint8_t>(alphabets[mix][next() % alphabets[mix].size()]);
+        for (uint8_t b : s) {
+          upper.push_back(b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - 32) : b);
+          if (b >= '0' && b <= '9') digits.push_back(b);
+        }
+        std::copy(s.begin(), s.end(), buffer + start);
+        ASSERT_EQ(KeyChecksum(buffer + start, length), bitwise(s)) << mix << " " << length << " " << start;
+        ASSERT_EQ(NameKey(buffer + start, length), bitwise(upper)) << mix << " " << length << " " << start;
+        ASSERT_EQ(PhoneKey(buffer + start, length), bitwise(digits)) << mix << " " << length << " " << start;
+      }
+    }
+  }
+}
+
 TEST(StringFilters, UpperCaseAsciiTouchesOnlyAToZ) {
   EXPECT_EQ(Apply(UpperCaseAscii, "abc xyz"), "ABC XYZ");
   EXPECT_EQ(Apply(UpperCaseAscii, "`{@[09"), "`{@[09");  // neighbours of the letters

@@ -8,14 +8,10 @@ namespace {
 
 uint32_t NameKeyOf(const UserRecord& record) {
   Field name = Name(record);
-  uint8_t upper[255];
-  return KeyChecksum(upper, UpperCaseAscii(name.bytes, name.length, upper));
+  return NameKey(name.bytes, name.length);
 }
 
-uint32_t PhoneKeyOf(Field phone) {
-  uint8_t digits[255];
-  return KeyChecksum(digits, DigitsOnly(phone.bytes, phone.length, digits));
-}
+uint32_t PhoneKeyOf(Field phone) { return PhoneKey(phone.bytes, phone.length); }
 
 Failure WriteKey(Files& files, const IndexFile& index, uint32_t key, Step step) {
   const uint8_t bytes[4] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),

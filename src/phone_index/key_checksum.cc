@@ -19,10 +19,174 @@ constexpr CrcTableType MakeCrcTable() {
 
 extern constexpr CrcTableType CrcTable = MakeCrcTable();
 
+namespace {
+
+// A word of input is taken whole where the machine is little-endian: 8 bytes
+// on 64-bit hosts, 4 on 32-bit ones, where 64-bit arithmetic would be made of
+// pairs of 32-bit steps (DOS among them).
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && \
+    (defined(__x86_64__) || defined(__aarch64__) || defined(_M_X64) || defined(__i386__))
+#define PHONEIDX_WORDWISE 1
+#if defined(__x86_64__) || defined(__aarch64__) || defined(_M_X64)
+typedef uint64_t Word;
+#else
+typedef uint32_t Word;
+#endif
+#else
+#define PHONEIDX_WORDWISE 0
+typedef uint32_t Word;
+#endif
+
+inline uint32_t Step(uint32_t r, uint8_t b) { return CrcTable.entry[(r ^ b) & 0xFFu] ^ (r >> 8); }
+
+#if PHONEIDX_WORDWISE && defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PHONEIDX_SSE2 1
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef char SignedBytes16 __attribute__((vector_size(16)));
+#else
+#define PHONEIDX_SSE2 0
+#endif
+
+#if PHONEIDX_WORDWISE
+const size_t kWordBytes = sizeof(Word);
+
+// Slicing tables: Slices[k][n] is the register change of byte n followed by
+// k zero bytes, so a word's bytes are looked up side by side instead of one
+// after the other. Slices[0] is CrcTable itself.
+struct SliceTables {
+  uint32_t entry[kWordBytes][256];
+};
+
+constexpr SliceTables MakeSliceTables() {
+  SliceTables t{};
+  for (size_t n = 0; n < 256; ++n) t.entry[0][n] = CrcTable.entry[n];
+  for (size_t k = 1; k < kWordBytes; ++k)
+    for (size_t n = 0; n < 256; ++n) {
+      uint32_t c = t.entry[k - 1][n];
+      t.entry[k][n] = (c >> 8) ^ CrcTable.entry[c & 0xFFu];
+    }
+  return t;
+}
+
+constexpr SliceTables Slices = MakeSliceTables();
+
+constexpr Word Ones() { return static_cast<Word>(~static_cast<Word>(0)) / 0xFFu; }  // 0x0101...
+const Word kOnes = Ones();
+const Word kHigh = kOnes * 0x80u;
+const Word kLow7 = kOnes * 0x7Fu;
+
+inline Word Load(const uint8_t* p) {
+  Word w;
+  __builtin_memcpy(&w, p, sizeof w);
+  return w;
+}
+
+inline uint32_t StepWord(uint32_t r, Word w) {
+  const auto& t = Slices.entry;
+  if constexpr (kWordBytes == 8) {
+    const uint64_t x = static_cast<uint64_t>(w) ^ r;
+    const uint32_t lo = static_cast<uint32_t>(x), hi = static_cast<uint32_t>(x >> 32);
+    return t[7][lo & 0xFFu] ^ t[6][(lo >> 8) & 0xFFu] ^ t[5][(lo >> 16) & 0xFFu] ^ t[4][lo >> 24] ^
+           t[3][hi & 0xFFu] ^ t[2][(hi >> 8) & 0xFFu] ^ t[1][(hi >> 16) & 0xFFu] ^ t[0][hi >> 24];
+  } else {
+    const uint32_t x = static_cast<uint32_t>(w) ^ r;
+    return t[3][x & 0xFFu] ^ t[2][(x >> 8) & 0xFFu] ^ t[1][(x >> 16) & 0xFFu] ^ t[0][x >> 24];
+  }
+}
+
+inline unsigned LowestBit(Word w) {
+  if constexpr (kWordBytes == 8)
+    return static_cast<unsigned>(__builtin_ctzll(w));
+  else
+    return static_cast<unsigned>(__builtin_ctz(w));
+}
+
+// The high bit of every byte of `w` from `low` to `high` (both below 0x80),
+// exact: each byte is compared on its low seven bits, so no carry crosses
+// into its neighbour, and bytes from 0x80 up are left out.
+inline Word InRange(Word w, uint8_t low, uint8_t high) {
+  const Word seven = w & kLow7;
+  const Word at_least = (seven + kOnes * (0x80u - low)) & kHigh;
+  const Word at_most = ~(seven + kOnes * (0x7Fu - high)) & kHigh;
+  return at_least & at_most & ~w;
+}
+#endif
+
+}  // namespace
+
 uint32_t KeyChecksum(const uint8_t* bytes, size_t length) {
   uint32_t r = 0xFFFFFFFFu;
-  for (size_t k = 0; k < length; ++k) r = CrcTable[(r ^ bytes[k]) & 0xFFu] ^ (r >> 8);
+  size_t k = 0;
+#if PHONEIDX_WORDWISE
+  for (; k + kWordBytes <= length; k += kWordBytes) r = StepWord(r, Load(bytes + k));
+#endif
+  for (; k < length; ++k) r = Step(r, bytes[k]);
   return r;  // not inverted: that is what the index reader expects
+}
+
+uint32_t NameKey(const uint8_t* bytes, size_t length) {
+  uint32_t r = 0xFFFFFFFFu;
+  size_t k = 0;
+#if PHONEIDX_SSE2
+  for (; k + 16 <= length; k += 16) {
+    Bytes16 v;
+    __builtin_memcpy(&v, bytes + k, sizeof v);
+    const Bytes16 lower = static_cast<Bytes16>((v - static_cast<uint8_t>(0x61)) < static_cast<uint8_t>(26));
+    v -= lower & static_cast<uint8_t>(0x20);
+    Word halves[2];
+    __builtin_memcpy(halves, &v, sizeof halves);
+    r = StepWord(StepWord(r, halves[0]), halves[1]);
+  }
+#endif
+#if PHONEIDX_WORDWISE
+  for (; k + kWordBytes <= length; k += kWordBytes) {
+    const Word w = Load(bytes + k);
+    r = StepWord(r, w - (InRange(w, 0x61, 0x7A) >> 2));  // 0x80 >> 2 is the 0x20 taken off a to z
+  }
+#endif
+  for (; k < length; ++k) {
+    const uint8_t b = bytes[k];
+    r = Step(r, static_cast<uint8_t>(b - 0x61) < 26 ? static_cast<uint8_t>(b - 0x20) : b);
+  }
+  return r;
+}
+
+uint32_t PhoneKey(const uint8_t* bytes, size_t length) {
+  uint32_t r = 0xFFFFFFFFu;
+  size_t k = 0;
+#if PHONEIDX_SSE2
+  // Sixteen bytes at a time with the compiler's own vector types (SSE2 is
+  // part of every x86-64): one mask of their digits, and only the digits
+  // stepped, one by one, as DigitsOnly would have kept them.
+  for (; k + 16 <= length; k += 16) {
+    Bytes16 v;
+    __builtin_memcpy(&v, bytes + k, sizeof v);
+    const Bytes16 below = static_cast<Bytes16>((v - static_cast<uint8_t>(0x30)) < static_cast<uint8_t>(10));
+    unsigned mask = static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<SignedBytes16>(below)));
+    while (mask) {
+      r = Step(r, bytes[k + static_cast<unsigned>(__builtin_ctz(mask))]);
+      mask &= mask - 1;
+    }
+  }
+#endif
+#if PHONEIDX_WORDWISE
+  for (; k + kWordBytes <= length; k += kWordBytes) {
+    const Word w = Load(bytes + k);
+    Word digits = InRange(w, 0x30, 0x39);
+    if (digits == kHigh) {
+      r = StepWord(r, w);  // a word of digits only, as most of a phone number is
+      continue;
+    }
+    while (digits) {
+      const unsigned bit = LowestBit(digits);  // the high bit of a digit's byte
+      r = Step(r, static_cast<uint8_t>(w >> (bit - 7)));
+      digits &= digits - 1;
+    }
+  }
+#endif
+  for (; k < length; ++k)
+    if (static_cast<uint8_t>(bytes[k] - 0x30) < 10) r = Step(r, bytes[k]);
+  return r;
 }
 
 size_t UpperCaseAscii(const uint8_t* in, size_t length, uint8_t* out) {

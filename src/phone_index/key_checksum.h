@@ -22,6 +22,12 @@ uint32_t KeyChecksum(const uint8_t* bytes, size_t length);
 size_t UpperCaseAscii(const uint8_t* in, size_t length, uint8_t* out);
 size_t DigitsOnly(const uint8_t* in, size_t length, uint8_t* out);
 
+// The filter and the checksum in one pass, a machine word at a time:
+// NameKey(s) is KeyChecksum(UpperCaseAscii(s)), PhoneKey(s) is
+// KeyChecksum(DigitsOnly(s)), bit for bit.
+uint32_t NameKey(const uint8_t* bytes, size_t length);
+uint32_t PhoneKey(const uint8_t* bytes, size_t length);
+
 }  // namespace phoneidx
 
 #endif
