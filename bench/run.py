@@ -219,6 +219,9 @@ def posix(args, build, data, checks):
 
     if shutil.which("strace"):
         ten_thousand = make_bbs(build, data, "everyday-10000", 10000)
+        # Once first, so that PHONE.IDX exists in both folders: creating it
+        # anew takes a few calls more than emptying it.
+        syscall_counts([phoneidx, zero]), syscall_counts([phoneidx, ten_thousand])
         c0, c = syscall_counts([phoneidx, zero]), syscall_counts([phoneidx, ten_thousand])
         reads = (c.get("read", 0) - c0.get("read", 0)) / 10000.0
         writes = (c.get("write", 0) - c0.get("write", 0)) / 10000.0
