@@ -18,14 +18,16 @@ bool Same(const Win32Files::Identity& a, const Win32Files::Identity& b) {
 
 }  // namespace
 
-Win32Files::Win32Files() {
+Win32Files::Win32Files(Access access) : access_(access) {
   for (HostFile& slot : slots_) slot.handle = INVALID_HANDLE_VALUE;
 }
 
 DosError Win32Files::OpenWith(const char* name, DWORD disposition, HostFile** file) {
   // Read and write access, sharing both, as a DOS program in compatibility
   // mode would: a BBS that holds USERS.BBS open does not stop the run.
-  HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  if (access_ == kReadOnly && disposition != OPEN_EXISTING) return kAccessDenied;
+  const DWORD wanted = access_ == kReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  HANDLE h = CreateFileA(name, wanted, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   const FileOp op = disposition == OPEN_EXISTING ? FileOp::kOpen : FileOp::kCreate;
   if (h == INVALID_HANDLE_VALUE) return DosErrorFromWin32(GetLastError(), op);
