@@ -63,6 +63,8 @@ Result Query(const std::vector<std::string>& args, const std::map<std::string, s
   Options options;
   options.args = args;
   options.env = env;
+  // Wine reads the arguments as the locale's text, as a Windows console would.
+  if (test_target::UnderWine()) options.env["LANG"] = "C.UTF-8";
   Result r = test_target::Run(kQuery, options);
   bool csv = false;
   for (const std::string& a : args) csv = csv || a == "--csv";
@@ -459,6 +461,8 @@ TEST(Query, CodePage437NamesAndNameSearch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[c.args.size() - 2] + " " + c.args.back());
+    // A Windows command line is text: bytes that are not cannot be given.
+    if (test_target::UnderWine() && c.args[2] == "raw" && c.args[3] == "name") continue;
     std::vector<std::string> args = c.args;
     args.push_back(bbs.home);
     r = Query(args);
@@ -477,8 +481,7 @@ TEST(Query, MessagesShowNamesSafely) {
   Result r = Query({"verify", bbs.home});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("\\x1B]0;x\\x07" + std::string(test_target::UnderWine() ? "\\" : "/") + "USERS.BBS: "),
-            std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\\x1B]0;x\\x07/USERS.BBS: "), std::string::npos) << r.err;
   r = Query({"verify"}, {{"PROBOARD", bbs.home + "/\x9B" "2J"}});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.find('\x9B'), std::string::npos) << r.err;
@@ -520,6 +523,20 @@ TEST(Query, HugeSparseFiles) {
   r = Query({"--last", "100", "dups", bbs.home});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "No two users share a phone number.\n");
+}
+
+TEST(Query, PathsOnWindowsNeedNoDriveVariables) {
+  if (!test_target::UnderWine()) GTEST_SKIP() << "Windows paths";
+  QueryBbs bbs;
+  Result r = Query({"paths", bbs.home});
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string home = test_target::ForProgram(bbs.home);
+  EXPECT_NE(r.out.find("CONFIG.PRO  " + home + "\\CONFIG.PRO\n            -> " + home + "\\CONFIG.PRO: a file\n"),
+            std::string::npos) << r.out;
+  unlink((bbs.home + "/MSGBASE/USERS.BBS").c_str());
+  r = Query({"paths", bbs.home});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("USERS.BBS: missing\n"), std::string::npos) << r.out;
 }
 
 TEST(Query, PathsTellsWhatResolves) {

@@ -58,6 +58,7 @@ struct Request {
   Charset charset = Charset::kCp437;
   uint64_t last = 0;
   std::string command, operand, home;
+  size_t home_at = 0;  // in the arguments
 };
 
 bool Counted(const std::string& text, uint64_t* value) {
@@ -75,11 +76,13 @@ bool Counted(const std::string& text, uint64_t* value) {
 std::string Parse(const std::vector<std::string>& args, Request* request, QueryHost& host, int* exit_now) {
   bool options_done = false;
   std::vector<std::string> words;
+  std::vector<size_t> word_at;
   for (size_t k = 0; k < args.size(); ++k) {
     const std::string& arg = args[k];
     const bool option = !options_done && arg.size() > 1 && arg[0] == '-';
     if (!option) {
       words.push_back(arg);
+      word_at.push_back(k);
     } else if (arg == "--") {
       options_done = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -114,7 +117,10 @@ std::string Parse(const std::vector<std::string>& args, Request* request, QueryH
   if (words.size() > (operand ? 3u : 2u)) return "too many arguments";
   if (request->last && c != "find" && c != "name" && c != "dups") return "--last is for find, name and dups";
   if (operand) request->operand = words[1];
-  if (words.size() > (operand ? 2u : 1u)) request->home = words.back();
+  if (words.size() > (operand ? 2u : 1u)) {
+    request->home = words.back();
+    request->home_at = word_at.back();
+  }
   if (c == "find" && DigitsOf(request->operand).empty())
     return "the NUMBER " + Shown(request->operand, Charset::kUtf8) + " has no digits";
   if (c == "name" && request->operand.empty()) return "the NAME is empty";
@@ -151,8 +157,7 @@ int Answer(const Request& request, QueryHost& host) {
   if (users_error.failed) return trouble(users_error);
   if (request.command == "find") return FindNumber(bbs, DigitsOf(request.operand), request.last, output);
   if (request.command == "name") {
-    const std::string typed = host.typed_text ? host.typed_text(request.operand) : request.operand;
-    return FindName(bbs, Stored(typed, request.charset), request.last, output);
+    return FindName(bbs, Stored(request.operand, request.charset), request.last, output);
   }
   if (request.command == "dups") return ListDuplicates(bbs, request.last, output);
   return VerifyIndex(bbs, output);
@@ -165,8 +170,12 @@ int RunQuery(const std::vector<std::string>& args, QueryHost& host) {
   try {
     Request request;
     int exit_now = -1;
-    const std::string problem = Parse(args, &request, host, &exit_now);
+    // What the sysop typed is read as UTF-8; HOME is a path, and is opened
+    // as the host gave it.
+    const bool utf8_too = host.utf8_args.size() == args.size();
+    const std::string problem = Parse(utf8_too ? host.utf8_args : args, &request, host, &exit_now);
     if (exit_now >= 0) return exit_now;
+    if (utf8_too && !request.home.empty()) request.home = args[request.home_at];
     if (!problem.empty()) {
       host.err << "phoneidx-query: " << problem << "\n" << kUsage;
       return kTrouble;

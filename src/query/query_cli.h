@@ -23,8 +23,9 @@ struct QueryHost {
   std::ostream& err;
   // Told once whether the answer is CSV, before anything is written.
   std::function<void(bool csv)> answer_is_csv;
-  // A name typed on the command line, in UTF-8.
-  std::function<std::string(const std::string&)> typed_text;
+  // The same arguments in UTF-8, where the host's own are in another code
+  // page (a NAME is matched by what the sysop typed); empty: they are UTF-8.
+  std::vector<std::string> utf8_args;
 };
 
 // `args` without the program's name; returns the exit status.

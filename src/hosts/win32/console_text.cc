@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 #include <stdio.h>
 
 #include <vector>
@@ -78,13 +79,20 @@ void StdoutLineEnds(bool binary) {
   _setmode(_fileno(stdout), binary ? _O_BINARY : _O_TEXT);
 }
 
-std::string Utf8FromAnsi(const std::string& ansi) {
-  std::wstring wide = Wide(ansi, CP_ACP);
-  if (wide.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr, nullptr);
-  return out;
+std::vector<std::string> Utf8Arguments() {
+  std::vector<std::string> args;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return args;
+  for (int k = 1; k < count; ++k) {
+    const int length = lstrlenW(wide[k]);
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide[k], length, nullptr, 0, nullptr, nullptr);
+    std::string arg(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide[k], length, &arg[0], n, nullptr, nullptr);
+    args.push_back(arg);
+  }
+  LocalFree(wide);
+  return args;
 }
 
 }  // namespace phoneidx

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 namespace phoneidx {
 
@@ -21,8 +22,9 @@ std::unique_ptr<std::streambuf> ConsoleCodePage(std::ostream& stream, DWORD whic
 // Line ends of the C library's stdout: LF as written (binary), or CR LF.
 void StdoutLineEnds(bool binary);
 
-// Text in the ANSI code page (as main gets its arguments) as UTF-8.
-std::string Utf8FromAnsi(const std::string& ansi);
+// The command line's arguments after the program's name, in UTF-8 (main's
+// own are in the ANSI code page, which may lack a name's characters).
+std::vector<std::string> Utf8Arguments();
 
 }  // namespace phoneidx
 

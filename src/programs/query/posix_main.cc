@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
   phoneidx::PosixEnvironment environment{std::string()};
   phoneidx::PosixFiles files(phoneidx::FileAccess::kReadOnly);
   phoneidx::PosixPaths paths;
-  phoneidx::QueryHost host{environment, files, paths, std::cout, std::cerr, nullptr, nullptr};
+  phoneidx::QueryHost host{environment, files, paths, std::cout, std::cerr, nullptr, {}};
   return phoneidx::RunQuery(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), host);
 }

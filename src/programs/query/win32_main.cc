@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
                            // CSV is the same bytes as on every host; a table has the
                            // host's line ends.
                            [&](bool csv) { if (!out_console) phoneidx::StdoutLineEnds(csv); },
-                           phoneidx::Utf8FromAnsi};
+                           phoneidx::Utf8Arguments()};
   const int status = phoneidx::RunQuery(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), host);
   std::cout.flush();
   std::cerr.flush();
