@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixture_bbs.h"
+#include "query_cases.h"
 #include "run_program.h"
 
 namespace {
@@ -31,16 +32,8 @@ using test_run::TempDir;
 
 const char kQuery[] = PHONEIDX_BINARY;
 
-// 6709514699 and 0590221511 have the same key: a collision.
-const std::vector<User> kUsers = {
-    {"Ada", "(071) 555-0101", "071 555 0102"},
-    {"Bob", "0715550101", ""},
-    {"Cy", "6709514699", ""},
-    {"Di", "", "0590221511"},
-    {"Ed", "no digits", "--"},
-    {"Flo", "071-555-0102", "071-555-0102"},
-    {"Gus", "", "071/555/0102"},
-};
+// The shared fixture without its last user (a name with a control byte).
+const std::vector<User> kUsers(query_cases::kUsers.begin(), query_cases::kUsers.begin() + 7);
 
 struct QueryBbs : Bbs {
   explicit QueryBbs(const std::vector<User>& users = kUsers) : Bbs(users) {
@@ -71,6 +64,19 @@ Result Query(const std::vector<std::string>& args, const std::map<std::string, s
   if (!csv) r.out = HostLines(r.out);
   r.err = HostLines(r.err);
   return r;
+}
+
+// The answers every host gives alike (PHONEQRY.COM too, in dos_test.cc).
+TEST(Query, AnswersAsOnEveryHost) {
+  QueryBbs bbs(query_cases::kUsers);
+  for (const query_cases::Case& c : query_cases::kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    args.push_back(bbs.home);
+    Result r = Query(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
 }
 
 TEST(Query, TheCollisionIsReal) {

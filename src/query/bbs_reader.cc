@@ -1,13 +1,13 @@
 #include "query/bbs_reader.h"
 
 #include "bbs_home/bbs_home.h"
+#include "phone_index/index_reader.h"
 #include "phone_index/key_checksum.h"
 #include "text/file_name.h"
 
 namespace phoneidx {
 namespace {
 
-const uint64_t kIndexEntrySize = 12;
 const uint64_t kFarthestSeek = 0xFFFFFFFFu;  // the role's seek takes 32 bits
 
 std::string FieldText(const Field& field) { return std::string(reinterpret_cast<const char*>(field.bytes), field.length); }
@@ -33,11 +33,6 @@ const char* StepVerb(Step step) {
   }
 }
 
-uint32_t Word(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-         static_cast<uint32_t>(at[3]) << 24;
-}
-
 LoadError Error(const std::string& message) {
   LoadError error;
   error.failed = true;
@@ -46,20 +41,6 @@ LoadError Error(const std::string& message) {
 }
 
 }  // namespace
-
-std::string DosErrorText(DosError error) {
-  switch (error) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 6: return "invalid handle";
-    case 100: return "the file ends early";
-    case 150: return "write-protected";
-    case 152: return "drive not ready";
-    default: return "general failure";
-  }
-}
 
 std::string DigitsOf(const std::string& text) {
   std::string digits(text.size(), '\0');
@@ -104,22 +85,17 @@ LoadError BbsReader::FindHome(Environment& environment) {
 
 LoadError BbsReader::OpenIndex() {
   index_name_ = Joined(home_.data(), home_.size(), "PHONE.IDX");
-  DosError error = files_.Open(index_name_.c_str(), &index_);
-  if (error) {
-    index_ = nullptr;
-    return Problem("open", index_name_, error);
-  }
-  const uint64_t size = files_.Size(index_);
-  if (size >= 4 && (size - 4) % kIndexEntrySize != 0)
-    return Error(Show(index_name_) + " is damaged: its length, " + std::to_string(size) +
+  IndexReader reader;
+  IndexDamage damage;
+  DosError error = OpenIndexReader(files_, index_name_.c_str(), &reader, &damage);
+  index_ = reader.file;
+  if (error) return Problem(index_ ? "read" : "open", index_name_, error);
+  if (damage == IndexDamage::kLength)
+    return Error(Show(index_name_) + " is damaged: its length, " + std::to_string(reader.size) +
                  " bytes, is not 4 + 12 bytes for each user");
-  uint8_t signature[4];
-  size_t got = 0;
-  error = files_.Read(index_, signature, sizeof signature, &got);
-  if (error) return Problem("read", index_name_, error);
-  if (got < 4 || Word(signature) != IndexSignature)
+  if (damage == IndexDamage::kSignature)
     return Error(Show(index_name_) + " is damaged: it does not begin with the signature 30 00 00 FA");
-  entries_ = (size - 4) / kIndexEntrySize;
+  entries_ = reader.entries;
   next_entry_ = 0;
   return LoadError();
 }
@@ -135,7 +111,7 @@ LoadError BbsReader::OpenUsers() {
   if (failure.error) return Problem("open", users_name_, failure.error);
   users_ = file.file;
   // Counted here in 64 bits: bytes after the last whole record do not count.
-  records_ = files_.Size(users_) / kUserRecordSize;
+  records_ = WholeRecords(files_.Size(users_));
   next_record_ = 0;
   return LoadError();
 }
@@ -167,13 +143,9 @@ LoadError BbsReader::StartAt(uint64_t k) {
 }
 
 LoadError BbsReader::NextEntry(IndexEntry* entry) {
-  uint8_t bytes[kIndexEntrySize];
-  size_t got = 0;
-  DosError error = files_.Read(index_, bytes, sizeof bytes, &got);
-  if (!error && got < sizeof bytes) error = kShortRead;
+  DosError error = ReadIndexEntry(files_, IndexReader{index_, 0, entries_}, entry);
   if (error) return Problem("read entry " + std::to_string(next_entry_ + 1) + " of", index_name_, error);
   ++next_entry_;
-  *entry = IndexEntry{Word(bytes), Word(bytes + 4), Word(bytes + 8)};
   return LoadError();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bbs_files/bbs_files.h"
+#include "failure/failure.h"
 #include "display/charset.h"
 #include "phone_index/index_file.h"
 #include "roles/environment.h"
@@ -73,9 +74,6 @@ class BbsReader {
   uint64_t entries_ = 0, records_ = 0;
   uint64_t next_entry_ = 0, next_record_ = 0;
 };
-
-// "file not found", "access denied", ... for a DOS error number.
-std::string DosErrorText(DosError error);
 
 std::string DigitsOf(const std::string& text);
 std::string UpperOf(const std::string& text);
