@@ -47,8 +47,11 @@ struct QueryBbs : Bbs {
 std::string HostLines(const std::string& text) {
   if (!test_target::UnderWine()) return text;
   std::string out;
-  for (size_t k = 0; k < text.size(); ++k)
-    if (!(text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')) out += text[k];
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') continue;
+    if (text[k] == '\n' && (k == 0 || text[k - 1] != '\r')) out += "<LF without CR>";
+    out += text[k];
+  }
   return out;
 }
 
@@ -144,6 +147,24 @@ TEST(Query, DuplicatesLargestFirstWithoutCollisionsOrEmptyNumbers) {
   r = Query({"dups", none.home});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "No two users share a phone number.\n");
+}
+
+// A stale index still decides who is a candidate: a record counts under a
+// number only when PHONE.IDX gives it that number's key.
+TEST(Query, DuplicatesFollowAStaleIndex) {
+  QueryBbs bbs;
+  std::vector<User> users = kUsers;
+  users[6].phone2 = "0715550101";  // Gus, indexed under 0715550102
+  bbs_fixture::WriteFile(bbs.home + "/MSGBASE/USERS.BBS", UsersBbs(users));
+  Result r = Query({"--csv", "dups", bbs.home});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "number,record,name,phone1,phone2\n"
+            "0715550101,1,Ada,(071) 555-0101,071 555 0102\n"
+            "0715550101,2,Bob,0715550101,\n"
+            "0715550102,1,Ada,(071) 555-0101,071 555 0102\n"
+            "0715550102,6,Flo,071-555-0102,071-555-0102\n");
+  EXPECT_NE(r.err.find("PHONE.IDX is stale (record 7 differs first"), std::string::npos) << r.err;
 }
 
 TEST(Query, VerifyTellsCurrentStaleAndDamaged) {
@@ -399,6 +420,7 @@ TEST(Query, Utf8SequencesShownOrEscaped) {
       {"a\xC2\x85" "b", "a\\xC2\\x85b"},                          // NEL, a C1 control
       {"\xC2\x9B" "2J", "\\xC2\\x9B2J"},                          // CSI
       {"\xC0\x80", "\\xC0\\x80"},                                 // overlong
+      {"\xE0\x80\xAF", "\\xE0\\x80\\xAF"},                         // overlong, three bytes
       {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                        // a surrogate
       {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},               // past U+10FFFF
       {"x\xE2\x82", "x\\xE2\\x82"},                               // cut short
@@ -420,7 +442,7 @@ TEST(Query, Utf8SequencesShownOrEscaped) {
   // Columns by characters, not bytes: the wide name takes four.
   r = Query({"--charset", "utf-8", "find", "1", bbs.home});
   EXPECT_NE(r.out.find("     2  \xE6\x97\xA5\xE6\x9C\xAC" + std::string(14, ' ') + "1\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("     9  \xE2\x82\xAC" + std::string(17, ' ') + "1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    10  \xE2\x82\xAC" + std::string(17, ' ') + "1\n"), std::string::npos) << r.out;
 }
 
 // A BBS as a DOS machine keeps it: code page 437 bytes.
