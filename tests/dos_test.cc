@@ -356,6 +356,29 @@ TEST_F(Dos, QueryStaleDamagedAndDosNames) {
   }
 }
 
+// Every byte value in a name and a phone: shown as stored (the machine's own
+// code page), but for C0 controls and DEL.
+TEST_F(Dos, QueryShowsEveryByteSafely) {
+  std::vector<User> users;
+  for (int b = 0; b < 256; ++b) users.push_back({"<" + std::string(1, static_cast<char>(b)) + ">", "1" + std::string(1, static_cast<char>(b)), ""});
+  QueryDrive c(users);
+  DosRun r = c.Query({"--csv", "dump"});
+  ASSERT_EQ(r.status, 0);
+  std::string expected = "record,name_key,phone2_key,phone1_key,name,phone1,phone2\r\n";
+  for (int b = 0; b < 256; ++b) {
+    char escaped[5];
+    snprintf(escaped, sizeof escaped, "\\x%02X", b);
+    const std::string shown = b < 0x20 || b == 0x7F ? std::string(escaped) : std::string(1, static_cast<char>(b));
+    const User& u = users[static_cast<size_t>(b)];
+    const std::string quote = b == ',' || b == '"' ? "\"" : "";
+    const std::string inner = b == '"' ? "\"\"" : shown;
+    expected += std::to_string(b + 1) + "," + fixture_bbs::Hex(fixture_bbs::ReferenceKey(fixture_bbs::Upper(u.name))) +
+                ",FFFFFFFF," + fixture_bbs::Hex(fixture_bbs::ReferenceKey(fixture_bbs::Digits(u.phone1))) + "," +
+                quote + "<" + inner + ">" + quote + "," + (b == ' ' ? "\"1 \"" : quote + "1" + inner + quote) + ",\r\n";
+  }
+  EXPECT_EQ(r.out, expected);
+}
+
 // dups keeps a fixed table: as many records as fit are answered, more are
 // refused with a word about --last.
 TEST_F(Dos, QueryDupsWithinItsTable) {
