@@ -21,7 +21,13 @@ std::wstring Wide(const std::string& text, UINT code_page) {
 // Whole lines (or whatever is flushed) of UTF-8, converted and written.
 class CodePageBuf : public std::streambuf {
  public:
-  CodePageBuf(HANDLE console, std::streambuf* old) : console_(console), old_(old) {}
+  CodePageBuf(HANDLE console, std::ostream& stream) : console_(console), stream_(stream), old_(stream.rdbuf()) {}
+  // The stream outlives this buffer (it is flushed again at exit): it gets
+  // its own back.
+  ~CodePageBuf() override {
+    sync();
+    stream_.rdbuf(old_);
+  }
 
  protected:
   int_type overflow(int_type c) override {
@@ -59,6 +65,7 @@ class CodePageBuf : public std::streambuf {
 
  private:
   HANDLE console_;
+  std::ostream& stream_;
   std::streambuf* old_;
   std::string pending_;
 };
@@ -69,7 +76,7 @@ std::unique_ptr<std::streambuf> ConsoleCodePage(std::ostream& stream, DWORD whic
   HANDLE h = GetStdHandle(which);
   DWORD mode = 0;
   if (h == nullptr || h == INVALID_HANDLE_VALUE || !GetConsoleMode(h, &mode)) return nullptr;
-  std::unique_ptr<std::streambuf> buf(new CodePageBuf(h, stream.rdbuf()));
+  std::unique_ptr<std::streambuf> buf(new CodePageBuf(h, stream));
   stream.rdbuf(buf.get());
   return buf;
 }
