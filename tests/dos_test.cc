@@ -356,6 +356,46 @@ TEST_F(Dos, QueryStaleDamagedAndDosNames) {
   }
 }
 
+// paths on DOS: the names as stored and as DOS resolves them.
+TEST_F(Dos, QueryPaths) {
+  struct Case {
+    const char* what;
+    void (*change)(const QueryDrive&);
+    std::vector<std::string> setup;
+    std::string args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {"all there", nullptr, {}, "paths C:\\BBS", 0,
+       "HOME        C:\\BBS\\ (from the argument)\r\n            -> C:\\BBS: a folder\r\n"
+       "CONFIG.PRO  C:\\BBS\\CONFIG.PRO\r\n            -> C:\\BBS\\CONFIG.PRO: a file\r\n"
+       "USERS.BBS   C:\\BBS\\MSGBASE\\USERS.BBS (the user-file directory in CONFIG.PRO)\r\n"
+       "            -> C:\\BBS\\MSGBASE\\USERS.BBS: a file\r\n"
+       "PHONE.IDX   C:\\BBS\\PHONE.IDX\r\n            -> C:\\BBS\\PHONE.IDX: a file\r\n"},
+      {"no USERS.BBS, through PB", [](const QueryDrive& c) { unlink((c / "BBS/MSGBASE/USERS.BBS").c_str()); },
+       {"set PB=c:\\bbs"}, "paths", 1,
+       "HOME        c:\\bbs\\ (from PB)\r\n            -> C:\\BBS: a folder\r\n"
+       "CONFIG.PRO  c:\\bbs\\CONFIG.PRO\r\n            -> C:\\BBS\\CONFIG.PRO: a file\r\n"
+       "USERS.BBS   C:\\BBS\\MSGBASE\\USERS.BBS (the user-file directory in CONFIG.PRO)\r\n"
+       "            -> C:\\BBS\\MSGBASE\\USERS.BBS: missing\r\n"
+       "PHONE.IDX   c:\\bbs\\PHONE.IDX\r\n            -> C:\\BBS\\PHONE.IDX: a file\r\n"},
+      {"no such home", nullptr, {}, "paths C:\\NONE", 1,
+       "HOME        C:\\NONE\\ (from the argument)\r\n            -> C:\\NONE: missing\r\n"
+       "CONFIG.PRO  C:\\NONE\\CONFIG.PRO\r\n            -> C:\\NONE\\CONFIG.PRO: missing\r\n"
+       "USERS.BBS   unknown: CONFIG.PRO gives no user-file directory (path not found, error 3)\r\n"
+       "PHONE.IDX   C:\\NONE\\PHONE.IDX\r\n            -> C:\\NONE\\PHONE.IDX: missing\r\n"},
+      {"no HOME", nullptr, {}, "paths", 1, "HOME        none: give HOME, or set PROBOARD or PB\r\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    QueryDrive c(query_cases::kUsers);
+    if (k.change) k.change(c);
+    DosRun r = c.RunProgram("PHONEQRY.COM", k.args, k.setup);
+    EXPECT_EQ(r.status, k.status);
+    EXPECT_EQ(r.out, k.out);
+  }
+}
+
 // Every byte value in a name and a phone: shown as stored (the machine's own
 // code page), but for C0 controls and DEL.
 TEST_F(Dos, QueryShowsEveryByteSafely) {

@@ -20,6 +20,7 @@ const char kUsage[] =
     "       PHONEQRY [--csv] [--last N] dups [HOME]\r\n"
     "       PHONEQRY verify [HOME]\r\n"
     "       PHONEQRY [--csv] dump [HOME]\r\n"
+    "       PHONEQRY paths [HOME]\r\n"
     "A NAME with blanks is written in double quotes. HOME is the BBS home\r\n"
     "directory; without it PROBOARD, then PB, names it.\r\n";
 
@@ -701,7 +702,67 @@ int Answer(const Request& request, Bbs& bbs, Writer& out, Writer& err) {
   return table.rows() == 0 ? 1 : 0;
 }
 
-int Run(Files& files, Environment& environment, Writer& out, Writer& err) {
+// One name as stored and as DOS resolves it; true when of the kind wanted.
+bool ShowPath(HostPaths& paths, const char* label, const FileName& name, PathState wanted, const char* note,
+              Writer& out) {
+  HostPathView view;
+  paths.Look(name.text, &view);
+  out.Text(label);
+  out.Blanks(12 - Length(label));
+  out.Shown(name.text);
+  out.Text(note);
+  out.EndLine();
+  out.Blanks(12);
+  out.Text("-> ");
+  out.Shown(reinterpret_cast<const uint8_t*>(view.host), view.host_length);
+  out.Text(view.state == PathState::kFile     ? ": a file"
+           : view.state == PathState::kFolder ? ": a folder"
+           : view.state == PathState::kOther  ? ": neither a file nor a folder"
+                                              : ": missing");
+  out.EndLine();
+  return view.state == wanted;
+}
+
+// Where HOME came from and whether each file a run needs is there: 0 when
+// they all are, 1 when not.
+int Paths(Files& files, HostPaths& paths, const BbsHome& found, Writer& out) {
+  if (found.length == 0) {
+    out.Text("HOME        none: give HOME, or set PROBOARD or PB");
+    out.EndLine();
+    return 1;
+  }
+  BbsHome home = found;
+  CloseHome(&home);
+  const char* source = home.source == HomeSource::kArgument   ? " (from the argument)"
+                       : home.source == HomeSource::kProboard ? " (from PROBOARD)"
+                                                              : " (from PB)";
+  FileName name;
+  JoinFileName(home.text, home.length, "", &name);
+  bool good = ShowPath(paths, "HOME", name, PathState::kFolder, source, out);
+  JoinFileName(home.text, home.length, "CONFIG.PRO", &name);
+  good = ShowPath(paths, "CONFIG.PRO", name, PathState::kFile, "", out) && good;
+  UserFileDir dir;
+  Failure failure = ReadUserFileDir(files, home.text, home.length, &dir);
+  if (failure.error) {
+    out.Text("USERS.BBS   unknown: CONFIG.PRO gives no user-file directory (");
+    out.Text(DosErrorText(failure.error));
+    out.Text(", error ");
+    out.Decimal(static_cast<uint64_t>(failure.error));
+    out.Put(')');
+    out.EndLine();
+    good = false;
+  } else {
+    JoinFileName(dir.text, dir.length, "USERS.BBS", &name);
+    good = ShowPath(paths, "USERS.BBS", name, PathState::kFile, " (the user-file directory in CONFIG.PRO)", out) &&
+           good;
+  }
+  // PHONE.IDX itself may be missing (PHONEIDX makes it): its folder is HOME.
+  JoinFileName(home.text, home.length, "PHONE.IDX", &name);
+  ShowPath(paths, "PHONE.IDX", name, PathState::kFile, "", out);
+  return good ? 0 : 1;
+}
+
+int Run(Files& files, Environment& environment, HostPaths& paths, Writer& out, Writer& err) {
   Words words;
   if (!SplitTail(environment, &words)) return Usage(err, "too many arguments");
   Request request;
@@ -729,7 +790,7 @@ int Run(Files& files, Environment& environment, Writer& out, Writer& err) {
   request.command = rest[0];
   const char* c = request.command;
   const bool operand = Same(c, "find") || Same(c, "name");
-  if (!operand && !Same(c, "dups") && !Same(c, "verify") && !Same(c, "dump"))
+  if (!operand && !Same(c, "dups") && !Same(c, "verify") && !Same(c, "dump") && !Same(c, "paths"))
     return Usage(err, "unknown command ", c);
   if (rest_count < (operand ? 2u : 1u)) return Usage(err, Same(c, "find") ? "find needs a NUMBER" : "name needs a NAME");
   if (rest_count > (operand ? 3u : 2u)) return Usage(err, "too many arguments");
@@ -745,6 +806,7 @@ int Run(Files& files, Environment& environment, Writer& out, Writer& err) {
   HomeEnvironment home_environment(environment, request.home);
   BbsHome home;
   HomeFromEnvironment(home_environment, &home);
+  if (Same(c, "paths")) return Paths(files, paths, home, out);
   if (home.length == 0) return Usage(err, "no BBS home directory: give HOME, or set PROBOARD or PB");
   CloseHome(&home);
   Bbs bbs{files, err, {}, {}, {}, {}, {nullptr}, 0};
@@ -794,9 +856,9 @@ int Run(Files& files, Environment& environment, Writer& out, Writer& err) {
 
 }  // namespace
 
-int RunDosQuery(Files& files, Environment& environment, TextSink& out, TextSink& err) {
+int RunDosQuery(Files& files, Environment& environment, HostPaths& paths, TextSink& out, TextSink& err) {
   Writer out_writer(out), err_writer(err);
-  const int status = Run(files, environment, out_writer, err_writer);
+  const int status = Run(files, environment, paths, out_writer, err_writer);
   out_writer.Flush();
   err_writer.Flush();
   return status;

@@ -1,4 +1,5 @@
-// phoneidx-query for MS-DOS (PHONEQRY.COM): find, name, verify, dump and dups
+// phoneidx-query for MS-DOS (PHONEQRY.COM): find, name, verify, dump, dups and
+// paths
 // on the same modules as the index run, with no heap and no C++ library.
 // PHONE.IDX and USERS.BBS are read an entry and a record at a time; names
 // are shown as stored (the machine's own code page), control bytes as \xNN.
@@ -10,6 +11,7 @@
 
 #include "roles/environment.h"
 #include "roles/files.h"
+#include "roles/host_paths.h"
 
 namespace phoneidx {
 
@@ -27,7 +29,7 @@ class TextSink {
 const size_t kDosDupsRecords = 500;
 
 // The whole program on a DOS command tail: the exit status.
-int RunDosQuery(Files& files, Environment& environment, TextSink& out, TextSink& err);
+int RunDosQuery(Files& files, Environment& environment, HostPaths& paths, TextSink& out, TextSink& err);
 
 }  // namespace phoneidx
 

@@ -1,6 +1,7 @@
 // PHONEQRY.COM: phoneidx-query on MS-DOS. Everything lives in one 64 KiB
 // segment; the answer goes to handle 1, messages to handle 2.
 #include "hosts/dos/dos_host.h"
+#include "hosts/dos/dos_paths.h"
 #include "query_dos/dos_query.h"
 
 namespace {
@@ -22,6 +23,7 @@ class HandleSink : public phoneidx::TextSink {
 extern "C" int dos_main() {
   phoneidx::DosHost host;
   host.files().OpenForReadingOnly();
+  phoneidx::DosPaths paths;
   HandleSink out(1), err(2);
-  return phoneidx::RunDosQuery(host.files(), host.roles().environment, out, err);
+  return phoneidx::RunDosQuery(host.files(), host.roles().environment, paths, out, err);
 }
