@@ -1,6 +1,6 @@
 // phoneidx-query for MS-DOS (PHONEQRY.COM): find, name, verify, dump, dups and
-// paths
-// on the same modules as the index run, with no heap and no C++ library.
+// paths on the same modules as the index run, with no heap and no C++
+// library.
 // PHONE.IDX and USERS.BBS are read an entry and a record at a time; names
 // are shown as stored (the machine's own code page), control bytes as \xNN.
 #ifndef PHONEIDX_QUERY_DOS_DOS_QUERY_H
