@@ -7,10 +7,6 @@ option(PHONEIDX_RELEASE "Build the DOS and Windows programs too and make the DOS
 set(PHONEIDX_DIST_DIR "${PROJECT_SOURCE_DIR}/dist" CACHE PATH "Where the release packages are written")
 set(PHONEIDX_MAINTAINER "phoneidx developers <phoneidx@example.org>" CACHE STRING "Maintainer named in the Debian package")
 
-if(TARGET phoneidx-query)
-  target_compile_definitions(phoneidx-query PRIVATE PHONEIDX_VERSION="${PROJECT_VERSION}")
-endif()
-
 if(NOT UNIX OR CMAKE_CROSSCOMPILING)
   return()
 endif()

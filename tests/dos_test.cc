@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixture_bbs.h"
+#include "query_cases.h"
 #include "run_program.h"
 
 namespace {
@@ -56,7 +57,7 @@ struct DosRun {
 class DosDrive {
  public:
   DosDrive() {
-    for (const char* tool : {"PHONEIDX.COM", "RUNRC.COM", "SCRDUMP.COM", "KEYFEED.COM", "FAULT21.COM"}) {
+    for (const char* tool : {"PHONEIDX.COM", "PHONEQRY.COM", "RUNRC.COM", "SCRDUMP.COM", "KEYFEED.COM", "FAULT21.COM"}) {
       std::string bytes = ReadFile(std::string(DosDir()) + "/" + tool);
       bbs_fixture::WriteFile(c_ / tool, Bytes(bytes.begin(), bytes.end()));
     }
@@ -72,6 +73,11 @@ class DosDrive {
   // `closed_output`: the program starts with standard output closed.
   DosRun Run(const std::string& args, const std::vector<std::string>& setup = {},
              const std::vector<uint16_t>& keys = {}, int break_ticks = 0, bool closed_output = false) const {
+    return RunProgram("PHONEIDX.COM", args, setup, keys, break_ticks, closed_output);
+  }
+
+  DosRun RunProgram(const std::string& program, const std::string& args, const std::vector<std::string>& setup = {},
+                    const std::vector<uint16_t>& keys = {}, int break_ticks = 0, bool closed_output = false) const {
     std::string key_bytes;
     for (uint16_t k : keys) key_bytes += std::string{static_cast<char>(k & 0xFF), static_cast<char>(k >> 8)};
     bbs_fixture::WriteFile(c_ / "KEYS.BIN", Bytes(key_bytes.begin(), key_bytes.end()));
@@ -81,7 +87,7 @@ class DosDrive {
     for (const std::string& line : setup) conf << line << "\n";
     conf << "cls\n";
     if (!keys.empty() || break_ticks) conf << "KEYFEED KEYS.BIN " << break_ticks << "\n";
-    conf << "RUNRC " << (closed_output ? "/C " : "") << "RC.TXT PHONEIDX.COM" << (args.empty() ? "" : " " + args) << " > OUT.TXT\n"
+    conf << "RUNRC " << (closed_output ? "/C " : "") << "RC.TXT " << program << (args.empty() ? "" : " " + args) << " > OUT.TXT\n"
          << "SCRDUMP SCREEN.TXT\nexit\n";
     conf.close();
     test_run::Options options;
@@ -330,6 +336,180 @@ TEST_F(Dos, ClosedStandardOutputNeverReachesTheBbsFiles) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(ReadFile(c / "BBS/MSGBASE/USERS.BBS"), users);
   EXPECT_EQ(ReadFile(c / "BBS/CONFIG.PRO"), config);
+}
+
+// PHONEQRY.COM: the answers of the other hosts, with CR LF line ends.
+std::string CrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// An argument as the DOS command line takes it: a blank needs quotes.
+std::string DosWord(const std::string& word) {
+  return word.find(' ') == std::string::npos ? word : "\"" + word + "\"";
+}
+
+struct QueryDrive : DosDrive {
+  explicit QueryDrive(const std::vector<User>& users) {
+    bbs_fixture::WriteFile(*this / "BBS/MSGBASE/USERS.BBS", UsersBbs(users));
+    const std::string index = ExpectedIndex(users);
+    bbs_fixture::WriteFile(*this / "BBS/PHONE.IDX", Bytes(index.begin(), index.end()));
+  }
+  DosRun Query(const std::vector<std::string>& args) const {
+    std::string line;
+    for (const std::string& a : args) line += (line.empty() ? "" : " ") + DosWord(a);
+    return RunProgram("PHONEQRY.COM", line + " C:\\BBS");
+  }
+};
+
+TEST_F(Dos, QueryAnswersAsOnEveryHost) {
+  QueryDrive c(query_cases::kUsers);
+  for (const query_cases::Case& k : query_cases::kCases) {
+    SCOPED_TRACE(k.what);
+    DosRun r = c.Query(k.args);
+    EXPECT_EQ(r.status, k.status);
+    EXPECT_EQ(r.out, CrLf(k.out));
+  }
+}
+
+// Names as the DOS machine stores them (code page 437), control bytes
+// escaped; stale and damaged indexes; messages on the screen.
+TEST_F(Dos, QueryStaleDamagedAndDosNames) {
+  const std::vector<User> users = {{"Jos\x82 M\x81ller", "071", ""}, {"\xCD\xCD Sysop", "072", "071"}};
+  struct Case {
+    const char* what;
+    void (*change)(const QueryDrive&);
+    std::vector<std::string> args;
+    int status;
+    std::string out;     // standard output, exactly
+    std::string screen;  // a message on the screen (standard error)
+  } cases[] = {
+      {"as stored", nullptr, {"--csv", "find", "071"}, 0,
+       "record,name,phone1,phone2\r\n1,Jos\x82 M\x81ller,071,\r\n2,\xCD\xCD Sysop,072,071\r\n", ""},
+      {"a name as typed there", nullptr, {"--csv", "name", "JOS\x82 m\x81LLER"}, 0,
+       "record,name,phone1,phone2\r\n1,Jos\x82 M\x81ller,071,\r\n", ""},
+      {"none", nullptr, {"find", "999"}, 1, "", "phoneidx-query: no user has the phone number 999"},
+      {"a record changed",
+       [](const QueryDrive& c) {
+         bbs_fixture::WriteFile(c / "BBS/MSGBASE/USERS.BBS", UsersBbs({{"Jos\x82 M\x81ller", "071", ""}, {"X", "", ""}}));
+       },
+       {"verify"}, 1,
+       "PHONE.IDX is stale: record 2 differs first: its name key is " + fixture_bbs::Hex(fixture_bbs::ReferenceKey("\xCD\xCD SYSOP")) +
+           " in PHONE.IDX but " + fixture_bbs::Hex(fixture_bbs::ReferenceKey("X")) + " for USERS.BBS now.\r\n",
+       ""},
+      {"stale, still answered",
+       [](const QueryDrive& c) {
+         bbs_fixture::WriteFile(c / "BBS/MSGBASE/USERS.BBS", UsersBbs({{"Jos\x82 M\x81ller", "071", ""}}));
+       },
+       {"--csv", "find", "071"}, 0, "record,name,phone1,phone2\r\n1,Jos\x82 M\x81ller,071,\r\n",
+       "warning: PHONE.IDX is stale (the record count changed: PHONE.IDX holds 2 entries, USERS.BBS has 1"},
+      {"bad signature", [](const QueryDrive& c) { bbs_fixture::WriteFile(c / "BBS/PHONE.IDX", Bytes(28, 0)); },
+       {"verify"}, 2, "", "PHONE.IDX is damaged: it does not begin with the signature"},
+      {"a length not 4 + 12 N", [](const QueryDrive& c) { bbs_fixture::WriteFile(c / "BBS/PHONE.IDX", Bytes(29, 0)); },
+       {"dump"}, 2, "", "its length, 29 bytes, is not 4 + 12"},
+      {"no PHONE.IDX", [](const QueryDrive& c) { unlink((c / "BBS/PHONE.IDX").c_str()); }, {"verify"}, 2, "",
+       "PHONE.IDX: file not found (error 2)"},
+      {"no USERS.BBS", [](const QueryDrive& c) { unlink((c / "BBS/MSGBASE/USERS.BBS").c_str()); }, {"dups"}, 2, "",
+       "USERS.BBS: file not found (error 2)"},
+      {"bad usage", nullptr, {"count"}, 2, "", "unknown command count"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    QueryDrive c(users);
+    if (k.change) k.change(c);
+    DosRun r = c.Query(k.args);
+    EXPECT_EQ(r.status, k.status);
+    EXPECT_EQ(r.out, k.out);
+    std::string screen;
+    for (const std::string& row : r.screen) screen += row;  // a long line runs on to the next row
+    if (!k.screen.empty()) {
+      EXPECT_NE(screen.find(k.screen), std::string::npos) << screen;
+    }
+  }
+}
+
+// paths on DOS: the names as stored and as DOS resolves them.
+TEST_F(Dos, QueryPaths) {
+  struct Case {
+    const char* what;
+    void (*change)(const QueryDrive&);
+    std::vector<std::string> setup;
+    std::string args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {"all there", nullptr, {}, "paths C:\\BBS", 0,
+       "HOME        C:\\BBS\\ (from the argument)\r\n            -> C:\\BBS: a folder\r\n"
+       "CONFIG.PRO  C:\\BBS\\CONFIG.PRO\r\n            -> C:\\BBS\\CONFIG.PRO: a file\r\n"
+       "USERS.BBS   C:\\BBS\\MSGBASE\\USERS.BBS (the user-file directory in CONFIG.PRO)\r\n"
+       "            -> C:\\BBS\\MSGBASE\\USERS.BBS: a file\r\n"
+       "PHONE.IDX   C:\\BBS\\PHONE.IDX\r\n            -> C:\\BBS\\PHONE.IDX: a file\r\n"},
+      {"no USERS.BBS, through PB", [](const QueryDrive& c) { unlink((c / "BBS/MSGBASE/USERS.BBS").c_str()); },
+       {"set PB=c:\\bbs"}, "paths", 1,
+       "HOME        c:\\bbs\\ (from PB)\r\n            -> C:\\BBS: a folder\r\n"
+       "CONFIG.PRO  c:\\bbs\\CONFIG.PRO\r\n            -> C:\\BBS\\CONFIG.PRO: a file\r\n"
+       "USERS.BBS   C:\\BBS\\MSGBASE\\USERS.BBS (the user-file directory in CONFIG.PRO)\r\n"
+       "            -> C:\\BBS\\MSGBASE\\USERS.BBS: missing\r\n"
+       "PHONE.IDX   c:\\bbs\\PHONE.IDX\r\n            -> C:\\BBS\\PHONE.IDX: a file\r\n"},
+      {"no such home", nullptr, {}, "paths C:\\NONE", 1,
+       "HOME        C:\\NONE\\ (from the argument)\r\n            -> C:\\NONE: missing\r\n"
+       "CONFIG.PRO  C:\\NONE\\CONFIG.PRO\r\n            -> C:\\NONE\\CONFIG.PRO: missing\r\n"
+       "USERS.BBS   unknown: CONFIG.PRO gives no user-file directory (path not found, error 3)\r\n"
+       "PHONE.IDX   C:\\NONE\\PHONE.IDX\r\n            -> C:\\NONE\\PHONE.IDX: missing\r\n"},
+      {"no HOME", nullptr, {}, "paths", 1, "HOME        none: give HOME, or set PROBOARD or PB\r\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    QueryDrive c(query_cases::kUsers);
+    if (k.change) k.change(c);
+    DosRun r = c.RunProgram("PHONEQRY.COM", k.args, k.setup);
+    EXPECT_EQ(r.status, k.status);
+    EXPECT_EQ(r.out, k.out);
+  }
+}
+
+// Every byte value in a name and a phone: shown as stored (the machine's own
+// code page), but for C0 controls and DEL.
+TEST_F(Dos, QueryShowsEveryByteSafely) {
+  std::vector<User> users;
+  for (int b = 0; b < 256; ++b) users.push_back({"<" + std::string(1, static_cast<char>(b)) + ">", "1" + std::string(1, static_cast<char>(b)), ""});
+  QueryDrive c(users);
+  DosRun r = c.Query({"--csv", "dump"});
+  ASSERT_EQ(r.status, 0);
+  std::string expected = "record,name_key,phone2_key,phone1_key,name,phone1,phone2\r\n";
+  for (int b = 0; b < 256; ++b) {
+    char escaped[5];
+    snprintf(escaped, sizeof escaped, "\\x%02X", b);
+    const std::string shown = b < 0x20 || b == 0x7F ? std::string(escaped) : std::string(1, static_cast<char>(b));
+    const User& u = users[static_cast<size_t>(b)];
+    const std::string quote = b == ',' || b == '"' ? "\"" : "";
+    const std::string inner = b == '"' ? "\"\"" : shown;
+    expected += std::to_string(b + 1) + "," + fixture_bbs::Hex(fixture_bbs::ReferenceKey(fixture_bbs::Upper(u.name))) +
+                ",FFFFFFFF," + fixture_bbs::Hex(fixture_bbs::ReferenceKey(fixture_bbs::Digits(u.phone1))) + "," +
+                quote + "<" + inner + ">" + quote + "," + (b == ' ' ? "\"1 \"" : quote + "1" + inner + quote) + ",\r\n";
+  }
+  EXPECT_EQ(r.out, expected);
+}
+
+// dups keeps a fixed table: as many records as fit are answered, more are
+// refused with a word about --last.
+TEST_F(Dos, QueryDupsWithinItsTable) {
+  std::vector<User> users;
+  for (int k = 0; k < 500; ++k) users.push_back({"U" + std::to_string(k), std::to_string(1000 + k), ""});
+  users[498].phone1 = users[499].phone1 = "555";
+  QueryDrive c(users);
+  DosRun r = c.Query({"--csv", "dups"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "number,record,name,phone1,phone2\r\n555,499,U498,555,\r\n555,500,U499,555,\r\n");
+  users.push_back({"U500", "555", ""});
+  QueryDrive more(users);
+  r = more.Query({"--csv", "dups"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  r = more.Query({"--csv", "--last", "3", "dups"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "number,record,name,phone1,phone2\r\n555,499,U498,555,\r\n555,500,U499,555,\r\n555,501,U500,555,\r\n");
 }
 
 }  // namespace

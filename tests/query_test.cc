@@ -1,14 +1,20 @@
 // phoneidx-query on fixture folders. PHONE.IDX is made by the test itself
-// from the expected bytes, so these tests do not lean on phoneidx.
+// from the expected bytes, so these tests do not lean on phoneidx. With
+// PHONEIDX_TEST_WINE_EXE they run phoneidx-query.exe under Wine on the same
+// fixtures: CSV must be the same bytes, a table the same but for CR LF.
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fixture_bbs.h"
+#include "query_cases.h"
 #include "run_program.h"
 
 namespace {
@@ -22,19 +28,12 @@ using fixture_bbs::UsersBbs;
 using test_run::Options;
 using test_run::ReadFile;
 using test_run::Result;
+using test_run::TempDir;
 
 const char kQuery[] = PHONEIDX_BINARY;
 
-// 6709514699 and 0590221511 have the same key: a collision.
-const std::vector<User> kUsers = {
-    {"Ada", "(071) 555-0101", "071 555 0102"},
-    {"Bob", "0715550101", ""},
-    {"Cy", "6709514699", ""},
-    {"Di", "", "0590221511"},
-    {"Ed", "no digits", "--"},
-    {"Flo", "071-555-0102", "071-555-0102"},
-    {"Gus", "", "071/555/0102"},
-};
+// The shared fixture without its last user (a name with a control byte).
+const std::vector<User> kUsers(query_cases::kUsers.begin(), query_cases::kUsers.begin() + 7);
 
 struct QueryBbs : Bbs {
   explicit QueryBbs(const std::vector<User>& users = kUsers) : Bbs(users) {
@@ -43,11 +42,44 @@ struct QueryBbs : Bbs {
   }
 };
 
+// Under Wine a table and the messages end their lines with CR LF; CSV is
+// compared as it comes.
+std::string HostLines(const std::string& text) {
+  if (!test_target::UnderWine()) return text;
+  std::string out;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') continue;
+    if (text[k] == '\n' && (k == 0 || text[k - 1] != '\r')) out += "<LF without CR>";
+    out += text[k];
+  }
+  return out;
+}
+
 Result Query(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
   Options options;
   options.args = args;
   options.env = env;
-  return test_run::Run(kQuery, options);
+  // Wine reads the arguments as the locale's text, as a Windows console would.
+  if (test_target::UnderWine()) options.env["LANG"] = "C.UTF-8";
+  Result r = test_target::Run(kQuery, options);
+  bool csv = false;
+  for (const std::string& a : args) csv = csv || a == "--csv";
+  if (!csv) r.out = HostLines(r.out);
+  r.err = HostLines(r.err);
+  return r;
+}
+
+// The answers every host gives alike (PHONEQRY.COM too, in dos_test.cc).
+TEST(Query, AnswersAsOnEveryHost) {
+  QueryBbs bbs(query_cases::kUsers);
+  for (const query_cases::Case& c : query_cases::kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    args.push_back(bbs.home);
+    Result r = Query(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
 }
 
 TEST(Query, TheCollisionIsReal) {
@@ -115,6 +147,24 @@ TEST(Query, DuplicatesLargestFirstWithoutCollisionsOrEmptyNumbers) {
   r = Query({"dups", none.home});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "No two users share a phone number.\n");
+}
+
+// A stale index still decides who is a candidate: a record counts under a
+// number only when PHONE.IDX gives it that number's key.
+TEST(Query, DuplicatesFollowAStaleIndex) {
+  QueryBbs bbs;
+  std::vector<User> users = kUsers;
+  users[6].phone2 = "0715550101";  // Gus, indexed under 0715550102
+  bbs_fixture::WriteFile(bbs.home + "/MSGBASE/USERS.BBS", UsersBbs(users));
+  Result r = Query({"--csv", "dups", bbs.home});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "number,record,name,phone1,phone2\n"
+            "0715550101,1,Ada,(071) 555-0101,071 555 0102\n"
+            "0715550101,2,Bob,0715550101,\n"
+            "0715550102,1,Ada,(071) 555-0101,071 555 0102\n"
+            "0715550102,6,Flo,071-555-0102,071-555-0102\n");
+  EXPECT_NE(r.err.find("PHONE.IDX is stale (record 7 differs first"), std::string::npos) << r.err;
 }
 
 TEST(Query, VerifyTellsCurrentStaleAndDamaged) {
@@ -214,7 +264,7 @@ TEST(Query, HomeAsPhoneidxFindsIt) {
       {"PROBOARD", {"verify"}, {{"PROBOARD", a.home}, {"PB", b.home}}, 0},
       {"PB", {"verify"}, {{"PB", a.home}}, 0},
       {"argument wins", {"verify", a.home}, {{"PROBOARD", b.home}}, 0},
-      {"through a drive", {"verify", "x:\\bbs\\"}, {{"PHONEIDX_DRIVE_X", a.dir.path()}}, 0},
+      {"through a drive", {"verify", "x:\\bbs\\"}, {{"PHONEIDX_DRIVE_X", a.dir.path()}}, test_target::UnderWine() ? 2 : 0},
       {"none", {"verify"}, {}, 2},
       {"a blank in HOME", {"verify", a.home + " x"}, {}, 2},
   };
@@ -228,6 +278,7 @@ TEST(Query, HomeAsPhoneidxFindsIt) {
 // Nothing is ever written: read-only files and folders are enough, no time
 // stamp moves, and a missing PHONE.IDX is not made.
 TEST(Query, OnlyReads) {
+  SKIP_UNDER_WINE("file modes and another user are POSIX's");
   QueryBbs bbs;
   struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
   for (const char* f : {"CONFIG.PRO", "MSGBASE/USERS.BBS", "PHONE.IDX"}) {
@@ -275,6 +326,349 @@ TEST(Query, Usage) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_NE((c.status == 0 ? r.out : r.err).find("usage: phoneidx-query"), std::string::npos);
   }
+}
+
+// What a byte must look like, worked out apart from the program: code page
+// 437 through the C library's iconv, Latin-1 and UTF-8 from their
+// definitions.
+std::string Escaped(unsigned char b) {
+  char text[5];
+  snprintf(text, sizeof text, "\\x%02X", b);
+  return text;
+}
+
+std::string Utf8Of(uint32_t code) {
+  std::string out;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return out;
+}
+
+std::string Cp437ByIconv(unsigned char b) {
+  iconv_t cd = iconv_open("UTF-8", "CP437");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP437 in iconv");
+  char in[1] = {static_cast<char>(b)}, out[8];
+  char* in_at = in;
+  char* out_at = out;
+  size_t in_left = 1, out_left = sizeof out;
+  size_t n = iconv(cd, &in_at, &in_left, &out_at, &out_left);
+  iconv_close(cd);
+  if (n == static_cast<size_t>(-1)) throw std::runtime_error("iconv");
+  return std::string(out, static_cast<size_t>(out_at - out));
+}
+
+std::string ExpectedShown(const std::string& charset, unsigned char b) {
+  const bool c0 = b < 0x20 || b == 0x7F, c1 = b >= 0x80 && b <= 0x9F;
+  if (charset == "cp437") return c0 ? Escaped(b) : Cp437ByIconv(b);
+  if (charset == "latin1") return c0 || c1 ? Escaped(b) : Utf8Of(b);
+  if (charset == "utf-8") return b >= 0x80 || c0 ? Escaped(b) : std::string(1, static_cast<char>(b));
+  return c0 || c1 ? Escaped(b) : std::string(1, static_cast<char>(b));  // raw
+}
+
+std::string CsvCell(const std::string& text) {
+  if (text.find_first_of(",\"") == std::string::npos && text.front() != ' ' && text.back() != ' ') return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// Every byte value in a name and in a phone, under every charset.
+TEST(Query, EveryByteShownSafelyInEveryCharset) {
+  std::vector<User> users;
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    users.push_back({"<" + byte + ">", "1" + byte, ""});
+  }
+  QueryBbs bbs(users);
+  for (const char* charset : {"cp437", "latin1", "utf-8", "raw"}) {
+    SCOPED_TRACE(charset);
+    Result r = Query({"--csv", "--charset", charset, "dump", bbs.home});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    for (int b = 0; b < 256; ++b) {
+      ASSERT_TRUE(std::getline(lines, line)) << b;
+      const User& u = users[static_cast<size_t>(b)];
+      const std::string shown = ExpectedShown(charset, static_cast<unsigned char>(b));
+      const std::string keys = fixture_bbs::Hex(ReferenceKey(fixture_bbs::Upper(u.name))) + "," +
+                               fixture_bbs::Hex(ReferenceKey("")) + "," +
+                               fixture_bbs::Hex(ReferenceKey(fixture_bbs::Digits(u.phone1)));
+      EXPECT_EQ(line, std::to_string(b + 1) + "," + keys + "," + CsvCell("<" + shown + ">") + "," +
+                          CsvCell("1" + shown) + ",")
+          << "byte " << b;
+    }
+  }
+}
+
+// Sequences as UTF-8 reads them: whole characters shown, anything else by
+// its bytes.
+TEST(Query, Utf8SequencesShownOrEscaped) {
+  struct Case {
+    std::string stored, shown;
+  } cases[] = {
+      {"Jos\xC3\xA9", "Jos\xC3\xA9"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},  // wide, two columns each
+      {"a\xC2\x85" "b", "a\\xC2\\x85b"},                          // NEL, a C1 control
+      {"\xC2\x9B" "2J", "\\xC2\\x9B2J"},                          // CSI
+      {"\xC0\x80", "\\xC0\\x80"},                                 // overlong
+      {"\xE0\x80\xAF", "\\xE0\\x80\\xAF"},                         // overlong, three bytes
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                        // a surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},               // past U+10FFFF
+      {"x\xE2\x82", "x\\xE2\\x82"},                               // cut short
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},                           // the euro sign
+  };
+  std::vector<User> users;
+  for (const Case& c : cases) users.push_back({c.stored, "1", ""});
+  QueryBbs bbs(users);
+  Result r = Query({"--csv", "--charset", "utf-8", "dump", bbs.home});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.substr(line.find(',', line.find(',', line.find(',', line.find(',') + 1) + 1) + 1) + 1),
+              c.shown + ",1,");
+  }
+  // Columns by characters, not bytes: the wide name takes four.
+  r = Query({"--charset", "utf-8", "find", "1", bbs.home});
+  EXPECT_NE(r.out.find("     2  \xE6\x97\xA5\xE6\x9C\xAC" + std::string(14, ' ') + "1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    10  \xE2\x82\xAC" + std::string(17, ' ') + "1\n"), std::string::npos) << r.out;
+}
+
+// A BBS as a DOS machine keeps it: code page 437 bytes.
+const std::vector<User> kDosUsers = {
+    {"Jos\x82 M\x81ller", "(071) 555-0101", ""},        // José Müller
+    {"\xCD\xCD Sysop \xCD\xCD", "071 555 0101", "1"},   // ══ Sysop ══
+    {"jos\x82 m\x81ller", "0715550199", ""},
+    {"Ren\x82\x1B[31m", "0715550199", "0715550101"},
+};
+
+TEST(Query, CodePage437NamesAndNameSearch) {
+  QueryBbs bbs(kDosUsers);
+  Result r = Query({"find", "0715550101", bbs.home});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Record  Name          Phone1          Phone2\n"
+            "     1  José Müller   (071) 555-0101\n"
+            "     2  ══ Sysop ══   071 555 0101    1\n"
+            "     4  René\\x1B[31m  0715550199      0715550101\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"--csv", "name", "JOSé MüLLER"}, 0, "record,name,phone1,phone2\n1,José Müller,(071) 555-0101,\n3,josé müller,0715550199,\n"},
+      {{"--csv", "name", "josé müller"}, 0, "record,name,phone1,phone2\n1,José Müller,(071) 555-0101,\n3,josé müller,0715550199,\n"},
+      // The index upper-cases a to z only: É is not é.
+      {{"--csv", "name", "JOSÉ MÜLLER"}, 1, "record,name,phone1,phone2\n"},
+      {{"--csv", "name", "══ sysop ══"}, 0, "record,name,phone1,phone2\n2,══ Sysop ══,071 555 0101,1\n"},
+      // Raw: the bytes themselves, but for those of the C1 range.
+      {{"--csv", "--charset", "raw", "name", "Jos\x82 M\x81ller"}, 0,
+       "record,name,phone1,phone2\n1,Jos\\x82 M\\x81ller,(071) 555-0101,\n3,jos\\x82 m\\x81ller,0715550199,\n"},
+      {{"--csv", "--charset", "raw", "find", "1"}, 0, "record,name,phone1,phone2\n2,\xCD\xCD Sysop \xCD\xCD,071 555 0101,1\n"},
+      {{"--csv", "--last", "2", "name", "josé müller"}, 0, "record,name,phone1,phone2\n3,josé müller,0715550199,\n"},
+      {{"--csv", "--last", "1", "find", "0715550101"}, 0,
+       "record,name,phone1,phone2\n4,René\\x1B[31m,0715550199,0715550101\n"},
+      {{"--csv", "--last", "99", "find", "0715550199"}, 0,
+       "record,name,phone1,phone2\n3,josé müller,0715550199,\n4,René\\x1B[31m,0715550199,0715550101\n"},
+      {{"--csv", "--last", "2", "dups"}, 0,
+       "number,record,name,phone1,phone2\n0715550199,3,josé müller,0715550199,\n"
+       "0715550199,4,René\\x1B[31m,0715550199,0715550101\n"},
+      {{"--csv", "--last", "1", "dups"}, 0, "number,record,name,phone1,phone2\n"},
+      {{"--csv", "--charset", "latin1", "find", "1"}, 0, "record,name,phone1,phone2\n2,ÍÍ Sysop ÍÍ,071 555 0101,1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[c.args.size() - 2] + " " + c.args.back());
+    // A Windows command line is text: bytes that are not cannot be given.
+    if (test_target::UnderWine() && c.args[2] == "raw" && c.args[3] == "name") continue;
+    std::vector<std::string> args = c.args;
+    args.push_back(bbs.home);
+    r = Query(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  r = Query({"name", "Nobody", bbs.home});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no user is named Nobody"), std::string::npos) << r.err;
+}
+
+// Bytes from the files and from the caller reach messages escaped too.
+TEST(Query, MessagesShowNamesSafely) {
+  QueryBbs bbs;
+  bbs_fixture::WriteFile(bbs.home + "/CONFIG.PRO", bbs_fixture::ConfigPro(test_target::ForProgram(bbs.home) + "/\x1B]0;x\x07/"));
+  Result r = Query({"verify", bbs.home});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\\x1B]0;x\\x07/USERS.BBS: "), std::string::npos) << r.err;
+  r = Query({"verify"}, {{"PROBOARD", bbs.home + "/\x9B" "2J"}});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.find('\x9B'), std::string::npos) << r.err;
+  r = Query({"--charset", "\x1B[2J", "verify", bbs.home});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("unknown charset \\x1B[2J"), std::string::npos) << r.err;
+}
+
+// Sizes that no memory holds: the index is streamed, its length checked
+// before anything is read.
+TEST(Query, HugeSparseFiles) {
+  QueryBbs bbs;
+  const std::string index = bbs.home + "/PHONE.IDX";
+  const off_t ten_gb = 4 + 12 * ((off_t{10} << 30) / 12);
+  ASSERT_EQ(truncate(index.c_str(), ten_gb), 0);
+  for (const char* command : {"verify", "find", "dups"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {command, bbs.home};
+    if (std::string(command) == "find") args.insert(args.begin() + 1, "0715550101");
+    Result r = Query(args);
+    EXPECT_EQ(r.status, std::string(command) == "verify" ? 1 : 0) << r.err;
+    if (std::string(command) == "verify") {
+      EXPECT_NE(r.out.find("PHONE.IDX holds " + std::to_string((ten_gb - 4) / 12) + " entries"), std::string::npos)
+          << r.out;
+    }
+  }
+  ASSERT_EQ(truncate(index.c_str(), ten_gb + 1), 0);
+  Result r = Query({"dump", bbs.home});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("its length, " + std::to_string(ten_gb + 1) + " bytes"), std::string::npos) << r.err;
+
+  // dups holds per record looked at; beyond its bound it asks for --last.
+  const long records = 2000001;
+  ASSERT_EQ(truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), off_t{records} * 1016), 0);
+  ASSERT_EQ(truncate(index.c_str(), 4 + off_t{records} * 12), 0);
+  r = Query({"dups", bbs.home});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("give --last N"), std::string::npos) << r.err;
+  r = Query({"--last", "100", "dups", bbs.home});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "No two users share a phone number.\n");
+}
+
+TEST(Query, PathsOnWindowsNeedNoDriveVariables) {
+  if (!test_target::UnderWine()) GTEST_SKIP() << "Windows paths";
+  QueryBbs bbs;
+  Result r = Query({"paths", bbs.home});
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string home = test_target::ForProgram(bbs.home);
+  EXPECT_NE(r.out.find("CONFIG.PRO  " + home + "\\CONFIG.PRO\n            -> " + home + "\\CONFIG.PRO: a file\n"),
+            std::string::npos) << r.out;
+  unlink((bbs.home + "/MSGBASE/USERS.BBS").c_str());
+  r = Query({"paths", bbs.home});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("USERS.BBS: missing\n"), std::string::npos) << r.out;
+}
+
+TEST(Query, PathsTellsWhatResolves) {
+  SKIP_UNDER_WINE("drive variables are the POSIX host's");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    void (*change)(const Bbs&);
+    int status;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"all there", {"paths", "D:\\BBS"}, {{"PHONEIDX_DRIVE_D", "@"}}, nullptr, 0,
+       {"HOME        D:\\BBS\\ (from the argument)\n            -> @/BBS (PHONEIDX_DRIVE_D): a folder\n",
+        "USERS.BBS   D:\\BBS\\MSGBASE\\USERS.BBS (the user-file directory in CONFIG.PRO)\n"
+        "            -> @/BBS/MSGBASE/USERS.BBS (PHONEIDX_DRIVE_D): a file\n"}},
+      {"found by case", {"paths", "d:\\bbs"}, {{"PHONEIDX_DRIVE_D", "@"}}, nullptr, 0,
+       {"CONFIG.PRO  d:\\bbs\\CONFIG.PRO\n            -> @/BBS/CONFIG.PRO (PHONEIDX_DRIVE_D): a file\n"}},
+      {"through PROBOARD", {"paths"}, {{"PROBOARD", "D:\\BBS\\"}, {"PHONEIDX_DRIVE_D", "@"}}, nullptr, 0,
+       {"(from PROBOARD)"}},
+      {"through PB", {"paths"}, {{"PB", "D:\\BBS\\"}, {"PHONEIDX_DRIVE_D", "@"}}, nullptr, 0, {"(from PB)"}},
+      {"no PHONE.IDX yet", {"paths", "D:\\BBS"}, {{"PHONEIDX_DRIVE_D", "@"}},
+       [](const Bbs& b) { unlink((b.home + "/PHONE.IDX").c_str()); }, 0,
+       {"PHONE.IDX   D:\\BBS\\PHONE.IDX\n            -> @/BBS/PHONE.IDX (PHONEIDX_DRIVE_D): missing\n"}},
+      {"drive not mapped", {"paths", "D:\\BBS"}, {}, nullptr, 1,
+       {"HOME        D:\\BBS\\ (from the argument)\n"
+        "            not mapped: set PHONEIDX_DRIVE_D to the folder that stands for drive D:\n",
+        "USERS.BBS   unknown: CONFIG.PRO gives no user-file directory (path not found, error 3)\n"}},
+      {"user-file drive not mapped", {"paths", "@/BBS"}, {},
+       [](const Bbs& b) { bbs_fixture::WriteFile(b.home + "/CONFIG.PRO", bbs_fixture::ConfigPro("E:\\MSG\\")); }, 1,
+       {"USERS.BBS   E:\\MSG\\USERS.BBS (the user-file directory in CONFIG.PRO)\n"
+        "            not mapped: set PHONEIDX_DRIVE_E to the folder that stands for drive E:\n"}},
+      {"no USERS.BBS", {"paths", "D:\\BBS"}, {{"PHONEIDX_DRIVE_D", "@"}},
+       [](const Bbs& b) { unlink((b.home + "/MSGBASE/USERS.BBS").c_str()); }, 1,
+       {"-> @/BBS/MSGBASE/USERS.BBS (PHONEIDX_DRIVE_D): missing\n"}},
+      {"no CONFIG.PRO", {"paths", "D:\\BBS"}, {{"PHONEIDX_DRIVE_D", "@"}},
+       [](const Bbs& b) { unlink((b.home + "/CONFIG.PRO").c_str()); }, 1,
+       {"(PHONEIDX_DRIVE_D): missing\n", "USERS.BBS   unknown: CONFIG.PRO gives no user-file directory (file not found, error 2)\n"}},
+      {"no HOME", {"paths"}, {}, nullptr, 1, {"HOME        none: give HOME, or set PROBOARD or PB\n"}},
+      {"bad usage", {"paths", "a", "b"}, {}, nullptr, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QueryBbs bbs;
+    bbs_fixture::WriteFile(bbs.home + "/CONFIG.PRO", bbs_fixture::ConfigPro("D:\\BBS\\MSGBASE\\"));
+    if (c.change) c.change(bbs);
+    auto fill = [&](std::string text) {
+      for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, bbs.dir.path());
+      return text;
+    };
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(fill(a));
+    std::map<std::string, std::string> env;
+    for (const auto& kv : c.env) env[kv.first] = fill(kv.second);
+    Result r = Query(args, env);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    for (const std::string& say : c.says) EXPECT_NE(r.out.find(fill(say)), std::string::npos) << r.out;
+  }
+}
+
+// The example session of the README, run as it stands there.
+TEST(Query, ReadmeExampleSession) {
+  SKIP_UNDER_WINE("the session is a POSIX shell's");
+  std::ifstream readme(PHONEIDX_README);
+  std::string line, session;
+  bool in_session = false;
+  while (std::getline(readme, line)) {
+    if (line == "An example on the sample BBS (after the first command above):") in_session = true;
+    else if (in_session && !session.empty() && !line.empty() && line.rfind("    ", 0) != 0) break;
+    else if (in_session && line.rfind("    ", 0) == 0) session += line.substr(4) + "\n";
+  }
+  ASSERT_NE(session.find("$ "), std::string::npos) << "no session found in the README";
+  // build/ as the README has it: the programs and a fresh sample indexed.
+  TempDir work;
+  work.Dir("build");
+  ASSERT_EQ(symlink(kQuery, (work / "build/phoneidx-query").c_str()), 0);
+  ASSERT_EQ(symlink(PHONEIDX_MAIN_BINARY, (work / "build/phoneidx").c_str()), 0);
+  Options make;
+  make.args = {std::string(PHONEIDX_SOURCE_DIR) + "/sample/bbs.txt", work / "build/sample"};
+  ASSERT_EQ(test_run::Run(PHONEIDX_MAKE_SAMPLE, make).status, 0);
+  Options index;
+  index.args = {"D:\\BBS"};
+  index.env = {{"PHONEIDX_DRIVE_D", work / "build/sample"}};
+  ASSERT_EQ(test_run::Run(PHONEIDX_MAIN_BINARY, index).status, 0);
+
+  // Each "$ command" is run by the shell, after the ones before it; the lines
+  // up to the next one are what it must print.
+  std::istringstream lines(session);
+  std::string script, expected;
+  int step = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("$ ", 0) == 0) {
+      script += "echo '@@step " + std::to_string(++step) + "'; " + line.substr(2) + " 2>&1\n";
+      expected += "@@step " + std::to_string(step) + "\n";
+    } else {
+      expected += line + "\n";
+    }
+  }
+  Options run;
+  run.args = {"-c", script};
+  run.cwd = work.path();
+  run.env = {{"PATH", "/usr/bin:/bin"}};
+  Result r = test_run::Run("/bin/sh", run);
+  EXPECT_EQ(r.out, expected);
 }
 
 }  // namespace

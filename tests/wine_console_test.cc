@@ -25,12 +25,13 @@ const std::string kAsk = "your ProBoard BBS: ";
 
 // The shell command that starts phoneidx.exe under Wine with only the
 // variables given.
-std::string WineCommand(const std::string& args, const std::string& env = "") {
+std::string WineCommand(const std::string& args, const std::string& env = "",
+                        const std::string& exe = std::getenv("PHONEIDX_TEST_WINE_EXE")) {
   std::string keep;
   for (const char* name : {"HOME", "WINEPREFIX", "PATH"})
     if (const char* value = std::getenv(name)) keep += std::string(name) + "=" + Quote(value) + " ";
   return "cd /tmp && env -i " + keep + "WINEDEBUG=-all " + env + " " + Quote(std::getenv("PHONEIDX_TEST_WINE")) + " " +
-         Quote(std::getenv("PHONEIDX_TEST_WINE_EXE")) + " " + args;
+         Quote(exe) + " " + args;
 }
 
 class WineConsole : public ::testing::Test {
@@ -94,6 +95,23 @@ TEST_F(WineConsole, PromptAndItsKeys) {
     std::string rows = s.Row(7) + (want.size() > 80 ? s.Row(8) : "");
     EXPECT_EQ(rows.substr(0, want.size()), want) << s.Screen();
   }
+}
+
+// phoneidx-query.exe, built beside phoneidx.exe, on a console (code page
+// 437 here): the names of USERS.BBS in the console's code page, ESC escaped.
+TEST_F(WineConsole, QueryShowsNamesInTheConsolesCodePage) {
+  std::string exe = std::getenv("PHONEIDX_TEST_WINE_EXE");
+  exe = exe.substr(0, exe.find_last_of('/') + 1) + "phoneidx-query.exe";
+  const std::vector<fixture_bbs::User> users = {{"Jos\x82 M\x81ller", "071", ""}, {"\xCD\xCD Sysop\x1B[2J", "071", ""}};
+  Bbs bbs(users);
+  const std::string index = ExpectedIndex(users);
+  bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", bbs_fixture::Bytes(index.begin(), index.end()));
+  // The terminal side is UTF-8; the console keeps its code page, 437.
+  Session s(WineCommand("find 071 " + Quote(test_target::ForProgram(bbs.home)), "LANG=C.UTF-8", exe));
+  ASSERT_EQ(s.WaitExit(), 0) << s.Screen();
+  EXPECT_EQ(s.Row(1), "Record  Name             Phone1  Phone2");
+  EXPECT_EQ(s.Row(2), "     1  José Müller      071");
+  EXPECT_EQ(s.Row(3), "     2  ══ Sysop\\x1B[2J  071");
 }
 
 }  // namespace

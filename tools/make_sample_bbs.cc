@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bbs_fixture.h"
+#include "display/charset.h"
 
 namespace {
 
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
       std::string part;
       while (std::getline(ss, part, '|')) f.push_back(Trim(part));
       f.resize(3);
+      // The description is UTF-8; a DOS machine stores code page 437.
+      for (std::string& field : f) field = phoneidx::Stored(field, phoneidx::Charset::kCp437);
       records.push_back(bbs_fixture::UserRecord(f[0], f[1], f[2]));
     } else {
       std::cerr << "make_sample_bbs: unknown line: " << line << "\n";

@@ -36,14 +36,21 @@ void SetHome(BbsHome* home, const char* value, size_t full_length) {
 
 void HomeFromEnvironment(Environment& environment, BbsHome* home) {
   HomeFromVariable(environment, "PROBOARD", home);
-  if (home->length == 0) HomeFromVariable(environment, "PB", home);
+  home->source = home->length ? HomeSource::kProboard : HomeSource::kNone;
+  if (home->length == 0) {
+    HomeFromVariable(environment, "PB", home);
+    if (home->length) home->source = HomeSource::kPb;
+  }
 
   char tail[kMaxTail];
   size_t tail_length = environment.CommandTail(tail, sizeof tail);
   if (tail_length > sizeof tail) tail_length = sizeof tail;
   char argument[kMaxBbsHome];
   size_t length = FirstArgument(tail, tail_length, argument, sizeof argument);
-  if (length > 0) SetHome(home, argument, length);
+  if (length > 0) {
+    SetHome(home, argument, length);
+    home->source = HomeSource::kArgument;
+  }
 }
 
 void CloseHome(BbsHome* home) {

@@ -14,10 +14,14 @@ const size_t kMaxBbsHome = 255;
 // The BBS home directory. `too_long` marks a value that had more than 255
 // characters: rather than cut it and open some other directory's files, the
 // run fails with "path not found" at its first open.
+// Where the home directory was found, for a sysop who asks.
+enum class HomeSource { kNone, kProboard, kPb, kArgument };
+
 struct BbsHome {
   char text[kMaxBbsHome + 2];  // room for the closing backslash and a NUL
   size_t length;
   bool too_long;
+  HomeSource source;  // set by HomeFromEnvironment
 };
 
 // The first argument of a DOS command tail: split at every byte up to 0x20,

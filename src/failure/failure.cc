@@ -91,4 +91,18 @@ int RunError(FailureReport& report, const Failure& failure) {
   return failure.error;
 }
 
+const char* DosErrorText(DosError error) {
+  switch (error) {
+    case 2: return "file not found";
+    case 3: return "path not found";
+    case 4: return "too many open files";
+    case 5: return "access denied";
+    case 6: return "invalid handle";
+    case 100: return "the file ends early";
+    case 150: return "write-protected";
+    case 152: return "drive not ready";
+    default: return "general failure";
+  }
+}
+
 }  // namespace phoneidx

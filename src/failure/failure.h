@@ -57,6 +57,10 @@ void FormatLocation(Step step, char out[9]);
 // the length, without line end or terminator.
 size_t FormatRunError(const Failure& failure, char* out);
 
+// "file not found", "access denied", ... for a DOS error number, as the
+// query tools say it.
+const char* DosErrorText(DosError error);
+
 // Writes the line to standard output and returns the exit status, which is
 // the error number.
 int RunError(FailureReport& report, const Failure& failure);

@@ -1,45 +1,28 @@
 #include "query/table.h"
 
-#include "display/escape.h"
-#include "display/utf8.h"
-
-#include <stdio.h>
-
 #include <algorithm>
-#include <cctype>
+
+#include "display/charset.h"
 
 namespace phoneidx {
 
-std::string Hex8(unsigned long value) {
-  char text[9];
-  snprintf(text, sizeof text, "%08lX", value & 0xFFFFFFFFul);
+std::string Hex8(uint32_t value) {
+  const char kHex[] = "0123456789ABCDEF";
+  std::string text(8, '0');
+  for (int k = 7; k >= 0; --k, value >>= 4) text[static_cast<size_t>(k)] = kHex[value & 0xF];
   return text;
 }
 
-Table::Table(std::vector<std::string> headings, std::vector<bool> right_aligned)
-    : headings_(std::move(headings)), right_(std::move(right_aligned)) {
+Table::Table(std::vector<std::string> headings, std::vector<bool> right_aligned, bool csv)
+    : headings_(std::move(headings)), right_(std::move(right_aligned)), csv_(csv) {
   right_.resize(headings_.size(), false);
+  for (const std::string& h : headings_) width_.push_back(Columns(h));
 }
-
-void Table::Add(std::vector<std::string> cells) {
-  for (std::string& cell : cells) cell = Printable(cell);
-  cells.resize(headings_.size());
-  rows_.push_back(Row{std::move(cells), pending_break_ && !rows_.empty()});
-  pending_break_ = false;
-}
-
-void Table::Break() { pending_break_ = true; }
 
 namespace {
 
-// Columns on a UTF-8 terminal; other bytes take one column each.
-size_t Width(const std::string& text) {
-  return DisplayWidth(reinterpret_cast<const uint8_t*>(text.data()), text.size(), true);
-}
-
 std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"") == std::string::npos && text.find(' ') != 0 &&
-      (text.empty() || text.back() != ' '))
+  if (text.find_first_of(",\"") == std::string::npos && text.find(' ') != 0 && (text.empty() || text.back() != ' '))
     return text;
   std::string quoted = "\"";
   for (char c : text) {
@@ -51,41 +34,58 @@ std::string CsvField(const std::string& text) {
 
 }  // namespace
 
-void Table::Print(std::ostream& out, bool csv) const {
-  if (csv) {
-    auto line = [&](const std::vector<std::string>& cells) {
-      for (size_t k = 0; k < cells.size(); ++k) out << (k ? "," : "") << CsvField(cells[k]);
-      out << '\n';
-    };
-    std::vector<std::string> names;
-    for (const std::string& h : headings_) {
-      std::string name = h;
-      std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c == ' ' ? '_' : static_cast<char>(tolower(c)); });
-      names.push_back(name);
+void Table::Line(const std::vector<std::string>& cells) {
+  std::string text;
+  for (size_t k = 0; k < headings_.size(); ++k) {
+    const std::string cell = k < cells.size() ? cells[k] : std::string();
+    if (csv_) {
+      text += (k ? "," : "") + CsvField(cell);
+      continue;
     }
-    line(names);
-    for (const Row& row : rows_) line(row.cells);
+    std::string pad(width_[k] - std::min(width_[k], Columns(cell)), ' ');
+    if (k) text += "  ";
+    text += right_[k] ? pad + cell : cell + pad;
+  }
+  while (!csv_ && !text.empty() && text.back() == ' ') text.pop_back();
+  *out_ << text << '\n';
+}
+
+void Table::Row(const std::vector<std::string>& cells) {
+  if (out_ == nullptr) {
+    for (size_t k = 0; k < cells.size() && k < width_.size(); ++k) width_[k] = std::max(width_[k], Columns(cells[k]));
+    ++rows_;
     return;
   }
-  std::vector<size_t> width(headings_.size());
-  for (size_t k = 0; k < headings_.size(); ++k) width[k] = Width(headings_[k]);
-  for (const Row& row : rows_)
-    for (size_t k = 0; k < row.cells.size(); ++k) width[k] = std::max(width[k], Width(row.cells[k]));
-  auto line = [&](const std::vector<std::string>& cells) {
-    std::string text;
-    for (size_t k = 0; k < cells.size(); ++k) {
-      std::string pad(width[k] - Width(cells[k]), ' ');
-      if (k) text += "  ";
-      text += right_[k] ? pad + cells[k] : cells[k] + pad;
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    out << text << '\n';
-  };
-  line(headings_);
-  for (const Row& row : rows_) {
-    if (row.break_before) out << '\n';
-    line(row.cells);
+  if (pending_break_ && !csv_ && rows_ > 0) *out_ << '\n';
+  pending_break_ = false;
+  ++rows_;
+  Line(cells);
+}
+
+LoadError Table::Print(std::ostream& out, const std::function<LoadError(Table&)>& rows) {
+  rows_ = 0;
+  pending_break_ = false;
+  if (!csv_) {
+    out_ = nullptr;
+    LoadError error = rows(*this);
+    if (error.failed || rows_ == 0) return error;
   }
+  out_ = &out;
+  rows_ = 0;
+  pending_break_ = false;
+  if (csv_) {
+    std::vector<std::string> names;
+    for (std::string name : headings_) {
+      for (char& c : name) c = c == ' ' ? '_' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c;
+      names.push_back(name);
+    }
+    Line(names);
+  } else {
+    Line(headings_);
+  }
+  LoadError error = rows(*this);
+  out_ = nullptr;
+  return error;
 }
 
 }  // namespace phoneidx

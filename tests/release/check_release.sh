@@ -115,7 +115,7 @@ if [ -n "$zip_name" ] && [ -f "$zip" ]; then
   for n in $names; do
     echo "$n" | grep -Eq '^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$' || fail "zip: '$n' is not an 8.3 name"
   done
-  for n in PHONEIDX.COM PHONEIDX.EXE LICENSE.TXT PHONEIDX.DOC FILE_ID.DIZ; do
+  for n in PHONEIDX.COM PHONEIDX.EXE PHONEQRY.COM PHONEQRY.EXE LICENSE.TXT PHONEIDX.DOC FILE_ID.DIZ; do
     echo "$names" | grep -qx "$n" || fail "zip: $n is missing"
   done
   ok "zip: $(echo $names)"
@@ -156,6 +156,7 @@ c:
 PHONEIDX.COM D:\\BBS > D:\\OUT.TXT
 if errorlevel 1 goto bad
 echo 0 > D:\\RC.TXT
+PHONEQRY.COM verify D:\\BBS > D:\\QRY.TXT
 goto end
 :bad
 echo 1 > D:\\RC.TXT
@@ -166,6 +167,8 @@ EOF
     rc=$(tr -d ' \r\n' <"$work/d-dos/RC.TXT" 2>/dev/null)
     test "$rc" = 0 || fail "zip: PHONEIDX.COM under DOSBox did not exit with 0 ('$rc'): $(cat "$work/d-dos/OUT.TXT" 2>/dev/null)"
     same_index "zip: PHONEIDX.COM under DOSBox" "$work/d-dos/BBS/PHONE.IDX"
+    tr -d '\r' <"$work/d-dos/QRY.TXT" 2>/dev/null | grep -qx "PHONE.IDX is current: 7 records." && ok "zip: PHONEQRY.COM calls it current" ||
+      fail "zip: PHONEQRY.COM verify said '$(cat "$work/d-dos/QRY.TXT" 2>/dev/null)'"
   else
     fail "no DOSBox to run PHONEIDX.COM"
   fi
@@ -180,6 +183,9 @@ EOF
     status=$?
     test $status = 0 || fail "zip: PHONEIDX.EXE under Wine exited with $status: $out"
     same_index "zip: PHONEIDX.EXE under Wine" "$work/d-win/BBS/PHONE.IDX"
+    out=$(cd "$work/zip" && "$wine" PHONEQRY.EXE verify 'D:\BBS' </dev/null 2>/dev/null | tr -d '\r')
+    test "$out" = "PHONE.IDX is current: 7 records." && ok "zip: PHONEQRY.EXE calls it current" ||
+      fail "zip: PHONEQRY.EXE verify said '$out'"
     "${wine}server" -k 2>/dev/null
     unset WINEPREFIX
   else

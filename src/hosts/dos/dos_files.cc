@@ -28,8 +28,7 @@ DosError DosFiles::OpenWith(uint16_t function, const char* name, HostFile** file
   return 0;
 }
 
-// Read and write, compatibility sharing.
-DosError DosFiles::Open(const char* name, HostFile** file) { return OpenWith(0x3D02, name, file); }
+DosError DosFiles::Open(const char* name, HostFile** file) { return OpenWith(open_function_, name, file); }
 // No attributes.
 DosError DosFiles::Create(const char* name, HostFile** file) { return OpenWith(0x3C00, name, file); }
 

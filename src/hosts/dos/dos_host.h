@@ -32,10 +32,14 @@ class DosFiles : public Files {
   uint64_t Size(HostFile* file) override;
   DosError Close(HostFile* file) override;
 
+  // For tools that only look: existing files are opened for reading only.
+  void OpenForReadingOnly() { open_function_ = 0x3D00; }
+
  private:
   DosError OpenWith(uint16_t function, const char* name, HostFile** file);
 
   HostFile slots_[4] = {};
+  uint16_t open_function_ = 0x3D02;  // read and write, compatibility sharing
 };
 
 // The text screen at the cursor, in the colours found under it, and the
@@ -89,6 +93,7 @@ class DosHost {
   ~DosHost();
 
   Roles roles() { return Roles{environment_, files_, console_, console_, report_}; }
+  DosFiles& files() { return files_; }
 
  private:
   dos::Vector saved_1b_, saved_23_, saved_24_;

@@ -1,8 +1,14 @@
 #include "hosts/posix/path_hint.h"
 
-#include "display/escape.h"
+#include "display/charset.h"
 
 namespace phoneidx {
+namespace {
+
+// Names as they are, but no byte that could drive the terminal.
+std::string Printable(const std::string& bytes) { return Shown(bytes, Charset::kRaw); }
+
+}  // namespace
 
 std::string PathHint(const std::string& dos_name, const EnvLookup& env) {
   std::string line = "phoneidx: " + Printable(dos_name);

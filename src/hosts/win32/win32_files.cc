@@ -26,16 +26,18 @@ bool Same(const Win32Files::Identity& a, const Win32Files::Identity& b) {
 const Win32FileCalls& SystemFileCalls() { return kSystemCalls; }
 Win32FileCalls& FileCalls() { return g_calls; }
 
-Win32Files::Win32Files() {
+Win32Files::Win32Files(Access access) : access_(access) {
   for (HostFile& slot : slots_) slot.handle = INVALID_HANDLE_VALUE;
 }
 
 DosError Win32Files::OpenWith(const char* name, DWORD disposition, HostFile** file) {
   // Read and write access, sharing both, as a DOS program in compatibility
   // mode would: a BBS that holds USERS.BBS open does not stop the run.
+  if (access_ == kReadOnly && disposition != OPEN_EXISTING) return kAccessDenied;
+  const DWORD wanted = access_ == kReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const Win32FileCalls& calls = FileCalls();
-  HANDLE h = calls.create_file(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = calls.create_file(name, wanted, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
   const FileOp op = disposition == OPEN_EXISTING ? FileOp::kOpen : FileOp::kCreate;
   if (h == INVALID_HANDLE_VALUE) return DosErrorFromWin32(GetLastError(), op);
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;

@@ -16,7 +16,10 @@ struct HostFile {
 
 class Win32Files : public Files {
  public:
-  Win32Files();
+  // kReadOnly: for tools that only look; files are opened for reading and
+  // nothing can be created.
+  enum Access { kReadWrite, kReadOnly };
+  explicit Win32Files(Access access = kReadWrite);
 
   DosError Open(const char* name, HostFile** file) override;
   DosError Create(const char* name, HostFile** file) override;
@@ -35,6 +38,7 @@ class Win32Files : public Files {
   DosError OpenWith(const char* name, DWORD disposition, HostFile** file);
   DosError EmptyCreated(HANDLE h, bool existed);
 
+  Access access_;
   // The run never holds more than two files open at once.
   HostFile slots_[4];
   // The files opened as existing ones (CONFIG.PRO, USERS.BBS).
