@@ -270,8 +270,14 @@ TEST(Faults, EndedFromOutside) {
     int sig;
     int status;
     bool caret_c;
-  } cases[] = {{SIGINT, 255, true}, {SIGQUIT, 255, true}, {SIGTERM, 128 + SIGTERM, false},
-               {SIGKILL, 128 + SIGKILL, false}};
+    bool restorable = true;  // SIGKILL cannot be caught: the terminal keeps the run's modes
+  } cases[] = {{SIGINT, 255, true},
+               {SIGQUIT, 255, true},
+               {SIGTERM, 128 + SIGTERM, false},
+               {SIGHUP, 128 + SIGHUP, false},
+               {SIGSEGV, 128 + SIGSEGV, false},
+               {SIGPIPE, 128 + SIGPIPE, false},
+               {SIGKILL, 128 + SIGKILL, false, false}};
   ZeroRecords bbs(2000000);
   for (const Case& c : cases) {
     for (int round = 0; round < 3; ++round) {
@@ -285,7 +291,9 @@ TEST(Faults, EndedFromOutside) {
       ASSERT_EQ(s.WaitExit(), c.status);
       EXPECT_EQ(s.Stdout(), "");
       EXPECT_EQ(s.Row(6).find("^C") != std::string::npos, c.caret_c) << s.Row(6);
-      EXPECT_TRUE(s.ModesRestored());
+      if (c.restorable) {
+        EXPECT_TRUE(s.ModesRestored());
+      }
       EXPECT_TRUE(IsZeroRecordPrefix(ReadFile(bbs.home + "/PHONE.IDX")));
     }
   }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -62,6 +63,7 @@ class Session {
     ws.ws_col = static_cast<unsigned short>(cols_);
     if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
     tcgetattr(slave_, &initial_);
+    initial_settings_ = SettingsOf(initial_);
     int out_pipe[2];
     if (pipe(out_pipe) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -158,25 +160,72 @@ class Session {
   size_t TerminalBytes() const { return terminal_bytes_; }
   pid_t Pid() const { return pid_; }
 
-  // The terminal's modes now, beside those it had when the program started.
-  bool ModesRestored() const {
+  // The terminal's settings now, beside those it had when the program
+  // started: every flag, every control character and the speeds, as
+  // `stty -g` would compare them.
+  bool ModesRestored() const { return Settings() == initial_settings_; }
+  std::string Settings() const {
     struct termios now;
-    tcgetattr(slave_, &now);
-    return now.c_lflag == initial_.c_lflag && now.c_iflag == initial_.c_iflag &&
-           now.c_oflag == initial_.c_oflag && now.c_cc[VMIN] == initial_.c_cc[VMIN];
+    if (tcgetattr(slave_, &now) != 0) return "gone";
+    return SettingsOf(now);
   }
   bool InRawMode() const {
     struct termios now;
     tcgetattr(slave_, &now);
     return (now.c_lflag & ICANON) == 0;
   }
+  bool Echoes() const {
+    struct termios now;
+    tcgetattr(slave_, &now);
+    return (now.c_lflag & ECHO) != 0;
+  }
+  // Bytes typed that nobody has read (whole lines only, in canonical mode).
+  int InputQueued() const {
+    int n = 0;
+    ioctl(slave_, FIONREAD, &n);
+    return n;
+  }
+  // The window changes size, as when the user drags its edge: the program
+  // gets SIGWINCH from the terminal.
+  void Resize(int rows, int cols) {
+    Pump(0);
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+    struct winsize ws = {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  // The terminal goes away (its window closed): the master side is closed.
+  void HangUp() {
+    Pump(0);
+    close(master_);
+    master_ = -1;
+  }
 
- private:
+  private:
+  static std::string SettingsOf(const struct termios& t) {
+    std::string text;
+    char part[32];
+    for (unsigned long v : {static_cast<unsigned long>(t.c_iflag), static_cast<unsigned long>(t.c_oflag),
+                            static_cast<unsigned long>(t.c_cflag), static_cast<unsigned long>(t.c_lflag),
+                            static_cast<unsigned long>(cfgetispeed(&t)), static_cast<unsigned long>(cfgetospeed(&t))}) {
+      snprintf(part, sizeof part, "%lx:", v);
+      text += part;
+    }
+    for (size_t k = 0; k < NCCS; ++k) {
+      snprintf(part, sizeof part, "%x:", t.c_cc[k]);
+      text += part;
+    }
+    return text;
+  }
+
   void Pump(int ms) {
     struct pollfd fds[2] = {{master_, POLLIN, 0}, {out_fd_, POLLIN, 0}};
     poll(fds, 2, ms);
     char buffer[65536];
-    for (;;) {
+    for (;master_ >= 0;) {
       ssize_t n = read(master_, buffer, sizeof buffer);
       if (n <= 0) break;
       terminal_bytes_ += static_cast<size_t>(n);
@@ -204,6 +253,7 @@ class Session {
   bool exited_ = false;
   int status_ = -1;
   struct termios initial_ = {};
+  std::string initial_settings_;
   std::string stdout_;
   size_t terminal_bytes_ = 0;
 };
