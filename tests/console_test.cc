@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fixture_bbs.h"
 #include "pty_session.h"
@@ -95,6 +96,11 @@ TEST(Console, PromptEditingKeys) {
       {"a trailing blank is kept", "C:\\BBS ", "C:\\BBS "},
       {"UTF-8 is erased a whole character at a time", "C:\\B\xc3\xa9\x08" "BS", "C:\\BBS"},
       {"UTF-8 is kept", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+      // A fast typist, a paste or a script sends Esc and the next key together.
+      {"Esc then a key at once", "junk\x1b" "C:\\BBS", "C:\\BBS"},
+      {"Alt-letter is Esc, then the letter", "junk\x1bx", "x"},
+      {"bracketed-paste markers are ignored", "\x1b[200~C:\\BBS\x1b[201~", "C:\\BBS"},
+      {"unknown sequences are ignored whole", "C:\\\x1b[1;5A\x1b[?1;2c\x1b[2 qBBS", "C:\\BBS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -189,16 +195,180 @@ TEST(Console, QuitKeyAtThePromptIsTheBreak) {
   EXPECT_TRUE(s.ModesRestored());
 }
 
+// Every signal that ends a program by default (and can be caught) puts the
+// terminal back, every setting of it, and still ends the program by itself,
+// so the exit status the shell sees is that signal's.
 TEST(Console, TerminationAtThePromptRestoresTheTerminal) {
-  for (int sig : {SIGTERM, SIGHUP}) {
+  const int signals[] = {SIGTERM, SIGHUP,    SIGALRM, SIGUSR1, SIGUSR2, SIGSEGV,   SIGBUS,   SIGABRT,
+                         SIGFPE,  SIGILL,    SIGTRAP, SIGSYS,  SIGPIPE, SIGVTALRM, SIGPROF,  SIGXCPU,
+                         SIGIO,   SIGSTKFLT, SIGPWR,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  for (int sig : signals) {
     SCOPED_TRACE(sig);
     Session s;
     s.Start(kProgram, {}, {});
     ASSERT_TRUE(s.WaitForText("your ProBoard BBS:"));
     ASSERT_TRUE(s.WaitFor([&] { return s.InRawMode(); }));
+    s.Send("abc");
+    ASSERT_TRUE(s.WaitForText(kAsk + "abc"));
     kill(s.Pid(), sig);
     EXPECT_EQ(s.WaitExit(), 128 + sig);
-    EXPECT_TRUE(s.ModesRestored());
+    EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+    EXPECT_EQ(s.Stdout(), "");
+  }
+}
+
+// From the banner on, keys typed are not echoed: during the run they would
+// break the counter's row. At exit they are thrown away, so the shell never
+// gets them either.
+TEST(Console, KeysTypedDuringTheRunAreNeitherShownNorKept) {
+  const long records = 400000;
+  fixture_bbs::ZeroRecords bbs(records);
+  Session s;
+  s.Start(kProgram, {bbs.home}, {});
+  ASSERT_TRUE(s.WaitForText("Processing user"));
+  EXPECT_FALSE(s.Echoes());
+  s.Send("abc\rrm -rf x\r");
+  ASSERT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(s.Row(6), "Processing user 400000/400000");
+  EXPECT_EQ(s.Row(7), "Done");
+  EXPECT_EQ(s.ScreenText().find("abc"), std::string::npos) << s.ScreenText();
+  EXPECT_EQ(s.InputQueued(), 0);
+  EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+  EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX").size(), 4u + 12u * records);
+}
+
+// Ctrl-S (XOFF) must not hold the output back while the program owns the
+// terminal: a break from outside still ends the run at once, with "^C".
+TEST(Console, CtrlSDoesNotHoldBackABreak) {
+  fixture_bbs::ZeroRecords bbs(3000000);
+  Session s;
+  s.Start(kProgram, {bbs.home}, {});
+  ASSERT_TRUE(s.WaitForText("/3000000"));
+  s.Send("\x13");
+  usleep(200000);
+  kill(s.Pid(), SIGINT);
+  ASSERT_EQ(s.WaitExit(1000), 255);
+  const std::string row = s.Row(6);
+  EXPECT_EQ(row.substr(row.size() - 10), "/3000000^C") << row;
+  EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+}
+
+// On a window narrower than the counter's line the counter is cut at the
+// right edge (narrower than its column: drawn from the row's start) and
+// never wraps; the width is read again when the window is resized.
+TEST(Console, CounterStaysOnItsRowWhateverTheWidth) {
+  {
+    SCOPED_TRACE("24 columns from the start");
+    fixture_bbs::ZeroRecords bbs(300000);
+    Session s(24, 24);
+    s.Start(kProgram, {bbs.home}, {});
+    ASSERT_EQ(s.WaitExit(), 0);
+    // The banner wraps as any text does; the counter's row is the one
+    // before "Done", and it holds "Processing user " and what fits.
+    const std::string text = s.ScreenText();
+    size_t done = text.find("\nDone\n");
+    ASSERT_NE(done, std::string::npos) << text;
+    size_t row_start = text.rfind('\n', done - 1) + 1;
+    EXPECT_EQ(text.substr(row_start, done - row_start), "Processing user 300000/3") << text;
+  }
+  {
+    SCOPED_TRACE("12 columns: narrower than the counter's column");
+    fixture_bbs::ZeroRecords bbs(3000);
+    Session s(40, 12);
+    s.Start(kProgram, {bbs.home}, {});
+    ASSERT_EQ(s.WaitExit(), 0);
+    const std::string text = s.ScreenText();
+    EXPECT_NE(text.find("\nProcessing u\n3000/3000\nDone\n"), std::string::npos) << text;
+  }
+  {
+    SCOPED_TRACE("resized during the run");
+    fixture_bbs::ZeroRecords bbs(400000);
+    Session s(24, 80);
+    s.Start(kProgram, {bbs.home}, {});
+    ASSERT_TRUE(s.WaitForText("/400000"));
+    s.Resize(24, 22);
+    ASSERT_EQ(s.WaitExit(), 0);
+    EXPECT_EQ(s.Row(6), "Processing user 400000");
+    EXPECT_EQ(s.Row(7), "Done");
+  }
+}
+
+// A hang-up before Enter: the half-typed answer is no answer. Ended by
+// SIGHUP as a shell would see it, or, with SIGHUP ignored by the caller
+// (nohup), at the end of the keyboard, with the break's status. No file is
+// opened either way.
+TEST(Console, HangUpAtThePromptTakesNoAnswer) {
+  struct Case {
+    const char* what;
+    bool hup_ignored;
+    int status;
+  } cases[] = {{"SIGHUP", false, 128 + SIGHUP}, {"SIGHUP ignored by the caller", true, 255}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bbs bbs;
+    Session s;
+    const std::string trap = c.hup_ignored ? "trap '' HUP; " : "";
+    s.Start("/bin/sh", {"-c", trap + "exec \"$0\"", kProgram}, {{"PHONEIDX_DRIVE_C", bbs.dir.path()}});
+    ASSERT_TRUE(s.WaitForText("your ProBoard BBS:"));
+    s.Send("c:\\bbs");
+    ASSERT_TRUE(s.WaitForText(kAsk + "c:\\bbs"));
+    s.HangUp();
+    EXPECT_EQ(s.WaitExit(), c.status);
+    EXPECT_EQ(s.Stdout(), "");
+    EXPECT_FALSE(test_run::Exists(bbs.home + "/PHONE.IDX"));
+  }
+}
+
+// A caller that ignores SIGINT, SIGQUIT, SIGHUP or SIGTERM (nohup, `trap ''
+// INT`, a batch runner) keeps its choice: those signals, from outside or
+// from the keyboard, change nothing. A signal that is still caught breaks.
+TEST(Console, SignalsTheCallerIgnoredStayIgnored) {
+  const long records = 600000;
+  struct Case {
+    const char* what;
+    std::string trap;
+    std::vector<int> sent;
+    std::string keys;  // typed during the run
+    int status;
+  } cases[] = {
+      {"all four ignored: the run ends with Done", "trap '' INT QUIT HUP TERM; ", {SIGINT, SIGQUIT, SIGHUP, SIGTERM},
+       "\x03\x1c", 0},
+      {"only INT ignored: QUIT still breaks", "trap '' INT; ", {SIGINT, SIGQUIT}, "\x03", 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture_bbs::ZeroRecords bbs(records);
+    Session s;
+    s.Start("/bin/sh", {"-c", c.trap + "exec \"$0\" \"$1\"", kProgram, bbs.home}, {});
+    ASSERT_TRUE(s.WaitForText("/600000"));
+    s.Send(c.keys);
+    usleep(100000);
+    for (int sig : c.sent) {
+      kill(s.Pid(), sig);
+      usleep(50000);
+    }
+    ASSERT_EQ(s.WaitExit(), c.status);
+    const std::string index = ReadFile(bbs.home + "/PHONE.IDX");
+    EXPECT_TRUE(fixture_bbs::IsZeroRecordPrefix(index));
+    if (c.status == 0) {
+      EXPECT_EQ(s.Row(6), "Processing user 600000/600000");
+      EXPECT_EQ(index.size(), 4u + 12u * records);
+    } else {
+      const std::string row = s.Row(6);
+      EXPECT_EQ(row.substr(row.size() - 9), "/600000^C") << row;
+      EXPECT_LT(index.size(), 4u + 12u * records);
+    }
+    EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+  }
+  {
+    SCOPED_TRACE("QUIT ignored: the quit key at the prompt is an ignored key");
+    TempDir root;
+    Session s;
+    s.Start("/bin/sh", {"-c", "trap '' QUIT; exec \"$0\"", kProgram}, {{"PHONEIDX_DRIVE_C", root.path()}});
+    ASSERT_TRUE(s.WaitForText("your ProBoard BBS:"));
+    s.Send("C:\\\x1c" "BBS\r");
+    EXPECT_EQ(s.WaitExit(), 3);
+    EXPECT_EQ(s.Row(7), kAsk + "C:\\BBS");
   }
 }
 
