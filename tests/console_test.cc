@@ -372,4 +372,56 @@ TEST(Console, SignalsTheCallerIgnoredStayIgnored) {
   }
 }
 
+// Stopped and resumed (kill -TSTP at the prompt, Ctrl-Z during the run,
+// then `fg`): the terminal is the shell's while stopped, and the program's
+// again after, with the line drawn again as it stood below what the shell
+// wrote, so that editing keys work and the counter keeps its row.
+const std::string kShellAfterStop = "\r\n[1]+  Stopped    phoneidx\r\n$ fg\r\nphoneidx\r\n";
+
+TEST(Console, StopAndResumeAtThePrompt) {
+  {
+    Bbs bbs;
+    Session s;
+    s.Start(kProgram, {}, {{"PHONEIDX_DRIVE_C", bbs.dir.path()}}, "", true);
+    ASSERT_TRUE(s.WaitForText("your ProBoard BBS:"));
+    s.Send("c:\\bb");
+    ASSERT_TRUE(s.WaitForText(kAsk + "c:\\bb"));
+    const pid_t program = s.ProgramPid();
+    kill(program, SIGTSTP);
+    ASSERT_TRUE(s.WaitFor([&] { return s.Stopped(program); }));
+    EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+    s.WriteAsOthers(kShellAfterStop);
+    kill(program, SIGCONT);
+    ASSERT_TRUE(s.WaitFor([&] { return s.Row(11) == kAsk + "c:\\bb"; })) << s.ScreenText();
+    EXPECT_TRUE(s.InRawMode());
+    s.Send("x\x7fs\r");
+    ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+    EXPECT_EQ(s.Row(11), kAsk + "c:\\bbs");
+    EXPECT_EQ(s.Row(12), "Processing user 3/3");
+    EXPECT_EQ(s.Row(13), "Done");
+    EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+    EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
+  }
+}
+
+TEST(Console, StopAndResumeDuringTheRun) {
+  {
+    fixture_bbs::ZeroRecords bbs(400000);
+    Session s;
+    s.Start(kProgram, {bbs.home}, {}, "", true);
+    ASSERT_TRUE(s.WaitForText("/400000"));
+    const pid_t program = s.ProgramPid();
+    s.Send("\x1a");
+    ASSERT_TRUE(s.WaitFor([&] { return s.Stopped(program); }));
+    EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+    s.WriteAsOthers(kShellAfterStop);
+    kill(program, SIGCONT);
+    ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+    EXPECT_EQ(s.Row(10), "Processing user 400000/400000") << s.ScreenText();
+    EXPECT_EQ(s.Row(11), "Done");
+    EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+    EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX").size(), 4u + 12u * 400000);
+  }
+}
+
 }  // namespace

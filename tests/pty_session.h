@@ -17,7 +17,9 @@
 #include <vterm.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -56,8 +58,13 @@ class Session {
   // prompt and earlier output would be).
   void Preload(const std::string& text) { vterm_input_write(vt_, text.data(), text.size()); }
 
+  // `as_job`: the program runs in a process group of its own, the
+  // terminal's foreground group, under a parent that stays in the session as
+  // a job-control shell would, so that a stop signal really stops it (the
+  // kernel ignores those in an orphaned group). ProgramPid() is then the
+  // program's and Pid() the parent's.
   void Start(const std::string& program, const std::vector<std::string>& args,
-             const std::map<std::string, std::string>& env, const std::string& cwd = "") {
+             const std::map<std::string, std::string>& env, const std::string& cwd = "", bool as_job = false) {
     struct winsize ws = {};
     ws.ws_row = static_cast<unsigned short>(rows_);
     ws.ws_col = static_cast<unsigned short>(cols_);
@@ -76,6 +83,25 @@ class Session {
       dup2(out_pipe[1], 1);
       dup2(null_fd, 2);
       for (int fd = 3; fd < 1024; ++fd) close(fd);  // only 0, 1 and 2 go to the program
+      if (as_job) {
+        pid_t job = fork();
+        if (job < 0) _exit(126);
+        if (job > 0) {
+          int wstatus;
+          while (waitpid(job, &wstatus, 0) != job) {
+          }
+          _exit(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus));
+        }
+        setpgid(0, 0);
+        sigset_t ttou, old;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &old);
+        int tty = open("/dev/tty", O_RDWR);
+        tcsetpgrp(tty, getpid());
+        close(tty);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+      }
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
       std::vector<std::string> strings;
       for (const auto& kv : env) strings.push_back(kv.first + "=" + kv.second);
@@ -159,6 +185,25 @@ class Session {
   const std::string& Stdout() const { return stdout_; }
   size_t TerminalBytes() const { return terminal_bytes_; }
   pid_t Pid() const { return pid_; }
+  pid_t ProgramPid() const {
+    for (int k = 0; k < 200; ++k) {
+      std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
+      long child = 0;
+      if (children >> child) return static_cast<pid_t>(child);
+      usleep(10000);
+    }
+    return pid_;
+  }
+  // True once the program is stopped (job control).
+  bool Stopped(pid_t pid) const {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t paren = all.rfind(')');
+    return paren != std::string::npos && paren + 2 < all.size() && all[paren + 2] == 'T';
+  }
+  // Output of others on the terminal (a shell's "Stopped" line and its
+  // prompt), as the program's own output would reach the screen.
+  void WriteAsOthers(const std::string& text) { (void)!write(slave_, text.data(), text.size()); }
 
   // The terminal's settings now, beside those it had when the program
   // started: every flag, every control character and the speeds, as
