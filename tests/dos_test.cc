@@ -55,7 +55,7 @@ struct DosRun {
 class DosDrive {
  public:
   DosDrive() {
-    for (const char* tool : {"PHONEIDX.COM", "RUNRC.COM", "SCRDUMP.COM", "KEYFEED.COM"}) {
+    for (const char* tool : {"PHONEIDX.COM", "RUNRC.COM", "SCRDUMP.COM", "KEYFEED.COM", "KEYLEFT.COM"}) {
       std::string bytes = ReadFile(std::string(DosDir()) + "/" + tool);
       bbs_fixture::WriteFile(c_ / tool, Bytes(bytes.begin(), bytes.end()));
     }
@@ -70,6 +70,11 @@ class DosDrive {
   // Runs PHONEIDX.COM with `args` after the batch lines `setup`.
   DosRun Run(const std::string& args, const std::vector<std::string>& setup = {},
              const std::vector<uint16_t>& keys = {}, int break_ticks = 0) const {
+    return Run(args, setup, keys, break_ticks, {});
+  }
+  // `after`: batch lines run after the program, before the screen is read.
+  DosRun Run(const std::string& args, const std::vector<std::string>& setup, const std::vector<uint16_t>& keys,
+             int break_ticks, const std::vector<std::string>& after) const {
     std::string key_bytes;
     for (uint16_t k : keys) key_bytes += std::string{static_cast<char>(k & 0xFF), static_cast<char>(k >> 8)};
     bbs_fixture::WriteFile(c_ / "KEYS.BIN", Bytes(key_bytes.begin(), key_bytes.end()));
@@ -79,8 +84,9 @@ class DosDrive {
     for (const std::string& line : setup) conf << line << "\n";
     conf << "cls\n";
     if (!keys.empty() || break_ticks) conf << "KEYFEED KEYS.BIN " << break_ticks << "\n";
-    conf << "RUNRC RC.TXT PHONEIDX.COM" << (args.empty() ? "" : " " + args) << " > OUT.TXT\n"
-         << "SCRDUMP SCREEN.TXT\nexit\n";
+    conf << "RUNRC RC.TXT PHONEIDX.COM" << (args.empty() ? "" : " " + args) << " > OUT.TXT\n";
+    for (const std::string& line : after) conf << line << "\n";
+    conf << "SCRDUMP SCREEN.TXT\nexit\n";
     conf.close();
     test_run::Options options;
     options.args = {"-conf", c_ / "dosbox.conf"};
@@ -257,6 +263,29 @@ TEST_F(Dos, CtrlBreakDuringTheLoop) {
   EXPECT_EQ(index.substr(0, 4), std::string("\x30\x00\x00\xFA", 4));
   EXPECT_LT(index.size(), 4u + 12u * records);
   EXPECT_EQ(index.find_first_not_of('\xFF', 4), std::string::npos);
+}
+
+// Keys typed while the program runs are the program's: at its exit the
+// keyboard buffer is emptied, so the next program (the shell, a batch file's
+// next command) does not get them.
+TEST_F(Dos, KeysTypedDuringTheRunAreNotLeftForTheNextProgram) {
+  struct Case {
+    const char* what;
+    std::string args;
+    std::vector<uint16_t> keys;
+    int status;
+  } cases[] = {
+      {"a whole run", "C:\\BBS", Typed("DEL *.*") + std::vector<uint16_t>{kEnter}, 0},
+      {"after the answer to the prompt", "", Typed("C:\\BBS") + std::vector<uint16_t>{kEnter} + Typed("dir"), 0},
+      {"a failed run", "C:\\NONE", Typed("x"), 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    DosDrive c;
+    DosRun r = c.Run(k.args, {}, k.keys, 0, {"KEYLEFT LEFT.TXT"});
+    EXPECT_EQ(r.status, k.status) << r.out;
+    EXPECT_EQ(ReadFile(c / "LEFT.TXT"), "0");
+  }
 }
 
 }  // namespace
