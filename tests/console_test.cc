@@ -257,28 +257,22 @@ TEST(Console, CtrlSDoesNotHoldBackABreak) {
 // right edge (narrower than its column: drawn from the row's start) and
 // never wraps; the width is read again when the window is resized.
 TEST(Console, CounterStaysOnItsRowWhateverTheWidth) {
-  {
-    SCOPED_TRACE("24 columns from the start");
-    fixture_bbs::ZeroRecords bbs(300000);
-    Session s(24, 24);
+  struct Case {
+    const char* what;
+    int columns;
+    long records;
+    std::string rows;  // the counter's row or rows and "Done" (the banner wraps as any text does)
+  } cases[] = {
+      {"24 columns: the counter is cut", 24, 300000, "\nProcessing user 300000/3\nDone\n"},
+      {"12 columns: narrower than the counter's column", 12, 3000, "\nProcessing u\n3000/3000\nDone\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture_bbs::ZeroRecords bbs(c.records);
+    Session s(40, c.columns);
     s.Start(kProgram, {bbs.home}, {});
     ASSERT_EQ(s.WaitExit(), 0);
-    // The banner wraps as any text does; the counter's row is the one
-    // before "Done", and it holds "Processing user " and what fits.
-    const std::string text = s.ScreenText();
-    size_t done = text.find("\nDone\n");
-    ASSERT_NE(done, std::string::npos) << text;
-    size_t row_start = text.rfind('\n', done - 1) + 1;
-    EXPECT_EQ(text.substr(row_start, done - row_start), "Processing user 300000/3") << text;
-  }
-  {
-    SCOPED_TRACE("12 columns: narrower than the counter's column");
-    fixture_bbs::ZeroRecords bbs(3000);
-    Session s(40, 12);
-    s.Start(kProgram, {bbs.home}, {});
-    ASSERT_EQ(s.WaitExit(), 0);
-    const std::string text = s.ScreenText();
-    EXPECT_NE(text.find("\nProcessing u\n3000/3000\nDone\n"), std::string::npos) << text;
+    EXPECT_NE(s.ScreenText().find(c.rows), std::string::npos) << s.ScreenText();
   }
   {
     SCOPED_TRACE("resized during the run");
