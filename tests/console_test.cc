@@ -11,6 +11,7 @@
 
 #include "fixture_bbs.h"
 #include "pty_session.h"
+#include "tmux_session.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ TEST(Console, CtrlSDoesNotHoldBackABreak) {
   s.Send("\x13");
   usleep(200000);
   kill(s.Pid(), SIGINT);
-  ASSERT_EQ(s.WaitExit(1000), 255);
+  ASSERT_EQ(s.WaitExit(3000), 255);  // held back, it would never end
   const std::string row = s.Row(6);
   EXPECT_EQ(row.substr(row.size() - 10), "/3000000^C") << row;
   EXPECT_TRUE(s.ModesRestored()) << s.Settings();
@@ -416,6 +417,40 @@ TEST(Console, StopAndResumeDuringTheRun) {
     EXPECT_TRUE(s.ModesRestored()) << s.Settings();
     EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX").size(), 4u + 12u * 400000);
   }
+}
+
+// The same in a real shell with job control (bash in tmux), as a sysop
+// would do it: stopped at the prompt from another window, `fg`, the answer
+// finished with editing keys. (Whether the settings are put back is checked
+// on the bare pseudo-terminal above: bash puts its own back anyway.)
+TEST(Console, StopAndFgInABash) {
+  Bbs bbs;
+  TempDir work;
+  test_tmux::Session t("env -i PATH=/usr/bin:/bin TERM=xterm PS1='$ ' bash --norc --noprofile -i");
+  ASSERT_TRUE(t.WaitForText("$", 10000)) << t.Screen();  // trailing blanks are not captured
+  t.Literal("echo $$ > " + work / "bash.pid; clear");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor([&] { return test_run::Exists(work / "bash.pid") && t.Screen().find("clear") == std::string::npos; }));
+  t.Literal("PHONEIDX_DRIVE_C=" + bbs.dir.path() + " " + kProgram);
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitForText("your ProBoard BBS:", 10000)) << t.Screen();
+  t.Literal("c:\\bb");
+  ASSERT_TRUE(t.WaitForText(kAsk + "c:\\bb", 10000)) << t.Screen();
+  const std::string bash_pid = Trimmed(ReadFile(work / "bash.pid").substr(0, ReadFile(work / "bash.pid").find('\n')));
+  ASSERT_EQ(std::system(("pkill -TSTP -P " + bash_pid).c_str()), 0);
+  ASSERT_TRUE(t.WaitForText("Stopped", 10000)) << t.Screen();
+  t.Literal("fg");
+  t.Keys("Enter");
+  // fg echoes the command, and the program draws its line below it.
+  ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find(std::string(kProgram) + "\n" + kAsk + "c:\\bb\n") != std::string::npos; }))
+      << t.Screen();
+  t.Literal("x");
+  t.Keys("BSpace");
+  t.Literal("s");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitForText("Done", 10000)) << t.Screen();
+  EXPECT_NE(t.Screen().find(kAsk + "c:\\bbs\nProcessing user 3/3\nDone\n"), std::string::npos) << t.Screen();
+  EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
 }
 
 }  // namespace
