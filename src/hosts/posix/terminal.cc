@@ -226,7 +226,11 @@ class Terminal final : public Console, private ByteSource {
     pending_wrap_ = false;
     std::string line;
     line.swap(line_);
-    WriteText(line.data(), line.size());  // a line kept on its row is cut to a new width
+    // Drawn whole: what it holds fitted the window when it was written.
+    const bool in_place = in_place_;
+    in_place_ = false;
+    WriteText(line.data(), line.size());
+    in_place_ = in_place;
   }
 
   // Keeps of the current line what stands before linear position `columns`.
