@@ -200,9 +200,10 @@ TEST(Console, QuitKeyAtThePromptIsTheBreak) {
 // terminal back, every setting of it, and still ends the program by itself,
 // so the exit status the shell sees is that signal's.
 TEST(Console, TerminationAtThePromptRestoresTheTerminal) {
-  const int signals[] = {SIGTERM, SIGHUP,    SIGALRM, SIGUSR1, SIGUSR2, SIGSEGV,   SIGBUS,   SIGABRT,
-                         SIGFPE,  SIGILL,    SIGTRAP, SIGSYS,  SIGPIPE, SIGVTALRM, SIGPROF,  SIGXCPU,
-                         SIGIO,   SIGSTKFLT, SIGPWR,  SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  // SIGHUP at the prompt is a hang-up: see below.
+  const int signals[] = {SIGTERM, SIGALRM, SIGUSR1,   SIGUSR2, SIGSEGV, SIGBUS,   SIGABRT,  SIGFPE,
+                         SIGILL,  SIGTRAP, SIGSYS,    SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                         SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   for (int sig : signals) {
     SCOPED_TRACE(sig);
     Session s;
@@ -288,29 +289,40 @@ TEST(Console, CounterStaysOnItsRowWhateverTheWidth) {
   }
 }
 
-// A hang-up before Enter: the half-typed answer is no answer. Ended by
-// SIGHUP as a shell would see it, or, with SIGHUP ignored by the caller
-// (nohup), at the end of the keyboard, with the break's status. No file is
-// opened either way.
+// A hang-up before Enter: the half-typed answer is no answer, whether the
+// terminal closes (SIGHUP, or with SIGHUP ignored by the caller, as under
+// nohup, the end of the keyboard) or SIGHUP comes from outside. The run ends
+// as at a break, with 255, and no file is opened.
 TEST(Console, HangUpAtThePromptTakesNoAnswer) {
   struct Case {
     const char* what;
-    bool hup_ignored;
-    int status;
-  } cases[] = {{"SIGHUP", false, 128 + SIGHUP}, {"SIGHUP ignored by the caller", true, 255}};
+    std::string trap;
+    bool close_terminal;  // else kill -HUP, the terminal still there
+  } cases[] = {
+      {"the terminal closes", "", true},
+      {"the terminal closes, SIGHUP ignored by the caller", "trap '' HUP; ", true},
+      {"SIGHUP from outside", "", false},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bbs bbs;
     Session s;
-    const std::string trap = c.hup_ignored ? "trap '' HUP; " : "";
-    s.Start("/bin/sh", {"-c", trap + "exec \"$0\"", kProgram}, {{"PHONEIDX_DRIVE_C", bbs.dir.path()}});
+    s.Start("/bin/sh", {"-c", c.trap + "exec \"$0\"", kProgram}, {{"PHONEIDX_DRIVE_C", bbs.dir.path()}});
     ASSERT_TRUE(s.WaitForText("your ProBoard BBS:"));
     s.Send("c:\\bbs");
     ASSERT_TRUE(s.WaitForText(kAsk + "c:\\bbs"));
-    s.HangUp();
-    EXPECT_EQ(s.WaitExit(), c.status);
+    if (c.close_terminal) {
+      s.HangUp();
+    } else {
+      kill(s.Pid(), SIGHUP);
+    }
+    EXPECT_EQ(s.WaitExit(), 255);
     EXPECT_EQ(s.Stdout(), "");
     EXPECT_FALSE(test_run::Exists(bbs.home + "/PHONE.IDX"));
+    if (!c.close_terminal) {
+      EXPECT_EQ(s.Row(7), kAsk + "c:\\bbs^C");
+      EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+    }
   }
 }
 

@@ -15,10 +15,11 @@ namespace {
 
 volatile sig_atomic_t g_break = 0;
 
-// Signals that end the program by default. Each is caught so that the
-// terminal is put back first, and then ends the program as it would have.
+// Signals that end the program by default (SIGHUP apart, below). Each is
+// caught so that the terminal is put back first, and then ends the program
+// as it would have.
 const int kEndingSignals[] = {
-    SIGHUP,  SIGTERM, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
+    SIGTERM, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
     SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
@@ -67,6 +68,16 @@ void EndBy(int sig) {
 
 void OnEnd(int sig) { EndBy(sig); }
 
+// A hang-up while the answer is typed: the answer never came. The run ends
+// as at a break (255, no file opened); elsewhere SIGHUP ends the program.
+void OnHangUp(int sig) {
+  if (TypingNow()) {
+    g_break = 1;
+    return;
+  }
+  EndBy(sig);
+}
+
 // The kernel's SIGPIPE for a write to a closed pipe comes from the process
 // itself (or from no process): that write then fails with its error number,
 // as the "Runtime error" line needs. One sent by another process ends the
@@ -104,6 +115,7 @@ void InstallSignals() {
   sigaltstack(&stack, nullptr);
   for (int sig : {SIGINT, SIGQUIT})
     if (!IgnoredByCaller(sig)) Install(sig, OnBreak);
+  if (!IgnoredByCaller(SIGHUP)) Install(SIGHUP, OnHangUp, SA_ONSTACK);
   for (int sig : kEndingSignals)
     if (!IgnoredByCaller(sig)) Install(sig, OnEnd, SA_ONSTACK);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)

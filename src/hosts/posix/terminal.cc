@@ -356,6 +356,8 @@ void ResumeTerminalNow() {
 
 void NoteTerminalResized() { g_resized = 1; }
 
+bool TypingNow() { return g_typing != 0; }
+
 std::unique_ptr<Console> OpenTerminal(volatile sig_atomic_t* break_mark, bool quit_key_breaks) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;

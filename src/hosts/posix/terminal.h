@@ -30,6 +30,8 @@ void LendTerminalNow();
 void ResumeTerminalNow();
 // The window's size changed: read it again before the next draw.
 void NoteTerminalResized();
+// True while the answer to the prompt is being typed.
+bool TypingNow();
 
 }  // namespace phoneidx
 
