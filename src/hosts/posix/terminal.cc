@@ -91,6 +91,7 @@ class Terminal final : public Console, private ByteSource {
       : fd_(fd), break_mark_(break_mark), utf8_(LocaleIsUtf8()), decoder_(utf8_, quit_key) {
     ReadWidth();
     out_.reserve(2 * kFlushAt);
+    line_.reserve(256);  // a prompt of 126 characters, or the counter's row
   }
   ~Terminal() override {
     Refresh();
