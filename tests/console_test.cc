@@ -386,7 +386,8 @@ TEST(Console, SignalsTheCallerIgnoredStayIgnored) {
 const std::string kShellAfterStop = "\r\n[1]+  Stopped    phoneidx\r\n$ fg\r\nphoneidx\r\n";
 
 TEST(Console, StopAndResumeAtThePrompt) {
-  {
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(sig);
     Bbs bbs;
     Session s;
     s.Start(kProgram, {}, {{"PHONEIDX_DRIVE_C", bbs.dir.path()}}, "", true);
@@ -394,7 +395,7 @@ TEST(Console, StopAndResumeAtThePrompt) {
     s.Send("c:\\bb");
     ASSERT_TRUE(s.WaitForText(kAsk + "c:\\bb"));
     const pid_t program = s.ProgramPid();
-    kill(program, SIGTSTP);
+    kill(program, sig);
     ASSERT_TRUE(s.WaitFor([&] { return s.Stopped(program); }));
     EXPECT_TRUE(s.ModesRestored()) << s.Settings();
     s.WriteAsOthers(kShellAfterStop);
