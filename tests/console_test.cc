@@ -413,23 +413,21 @@ TEST(Console, StopAndResumeAtThePrompt) {
 }
 
 TEST(Console, StopAndResumeDuringTheRun) {
-  {
-    fixture_bbs::ZeroRecords bbs(400000);
-    Session s;
-    s.Start(kProgram, {bbs.home}, {}, "", true);
-    ASSERT_TRUE(s.WaitForText("/400000"));
-    const pid_t program = s.ProgramPid();
-    s.Send("\x1a");
-    ASSERT_TRUE(s.WaitFor([&] { return s.Stopped(program); }));
-    EXPECT_TRUE(s.ModesRestored()) << s.Settings();
-    s.WriteAsOthers(kShellAfterStop);
-    kill(program, SIGCONT);
-    ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
-    EXPECT_EQ(s.Row(10), "Processing user 400000/400000") << s.ScreenText();
-    EXPECT_EQ(s.Row(11), "Done");
-    EXPECT_TRUE(s.ModesRestored()) << s.Settings();
-    EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX").size(), 4u + 12u * 400000);
-  }
+  fixture_bbs::ZeroRecords bbs(400000);
+  Session s;
+  s.Start(kProgram, {bbs.home}, {}, "", true);
+  ASSERT_TRUE(s.WaitForText("/400000"));
+  const pid_t program = s.ProgramPid();
+  s.Send("\x1a");
+  ASSERT_TRUE(s.WaitFor([&] { return s.Stopped(program); }));
+  EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+  s.WriteAsOthers(kShellAfterStop);
+  kill(program, SIGCONT);
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(s.Row(10), "Processing user 400000/400000") << s.ScreenText();
+  EXPECT_EQ(s.Row(11), "Done");
+  EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+  EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX").size(), 4u + 12u * 400000);
 }
 
 // The same in a real shell with job control (bash in tmux), as a sysop
