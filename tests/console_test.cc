@@ -390,7 +390,7 @@ TEST(Console, StopAndResumeAtThePrompt) {
     SCOPED_TRACE(sig);
     Bbs bbs;
     Session s;
-    s.Start(kProgram, {}, {{"PHONEIDX_DRIVE_C", bbs.dir.path()}}, "", true);
+    s.Start(kProgram, {}, {{"PHONEIDX_DRIVE_C", bbs.dir.path()}}, "", Session::As::kForegroundJob);
     ASSERT_TRUE(s.WaitForText("your ProBoard BBS:"));
     s.Send("c:\\bb");
     ASSERT_TRUE(s.WaitForText(kAsk + "c:\\bb"));
@@ -415,7 +415,7 @@ TEST(Console, StopAndResumeAtThePrompt) {
 TEST(Console, StopAndResumeDuringTheRun) {
   fixture_bbs::ZeroRecords bbs(400000);
   Session s;
-  s.Start(kProgram, {bbs.home}, {}, "", true);
+  s.Start(kProgram, {bbs.home}, {}, "", Session::As::kForegroundJob);
   ASSERT_TRUE(s.WaitForText("/400000"));
   const pid_t program = s.ProgramPid();
   s.Send("\x1a");
@@ -428,6 +428,23 @@ TEST(Console, StopAndResumeDuringTheRun) {
   EXPECT_EQ(s.Row(11), "Done");
   EXPECT_TRUE(s.ModesRestored()) << s.Settings();
   EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX").size(), 4u + 12u * 400000);
+}
+
+// Started in the background (`phoneidx HOME &`), the program leaves the
+// terminal to the shell: it is not stopped for changing the modes, it
+// changes none, and the keys typed meanwhile stay the shell's (echoed by the
+// terminal as always in the background).
+TEST(Console, InTheBackgroundTheTerminalIsLeftAlone) {
+  fixture_bbs::ZeroRecords bbs(200000);
+  Session s;
+  s.Start(kProgram, {bbs.home}, {}, "", Session::As::kBackgroundJob);
+  ASSERT_TRUE(s.WaitForText("Processing user"));
+  EXPECT_TRUE(s.Echoes());
+  s.Send("ls\r");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find("200000/200000\nDone\n"), std::string::npos) << s.ScreenText();
+  EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+  EXPECT_EQ(s.InputQueued(), 3);  // "ls" and the line's end, for the shell
 }
 
 // The same in a real shell with job control (bash in tmux), as a sysop

@@ -58,13 +58,15 @@ class Session {
   // prompt and earlier output would be).
   void Preload(const std::string& text) { vterm_input_write(vt_, text.data(), text.size()); }
 
-  // `as_job`: the program runs in a process group of its own, the
-  // terminal's foreground group, under a parent that stays in the session as
-  // a job-control shell would, so that a stop signal really stops it (the
-  // kernel ignores those in an orphaned group). ProgramPid() is then the
-  // program's and Pid() the parent's.
+  // How the program is started: alone, as the session's leader; or as a
+  // job-control shell starts a job, in a process group of its own under a
+  // parent that stays in the session (so that a stop signal really stops it:
+  // the kernel ignores those in an orphaned group), in the foreground or in
+  // the background (`&`). For a job, ProgramPid() is the program's and Pid()
+  // the parent's.
+  enum class As { kAlone, kForegroundJob, kBackgroundJob };
   void Start(const std::string& program, const std::vector<std::string>& args,
-             const std::map<std::string, std::string>& env, const std::string& cwd = "", bool as_job = false) {
+             const std::map<std::string, std::string>& env, const std::string& cwd = "", As as = As::kAlone) {
     struct winsize ws = {};
     ws.ws_row = static_cast<unsigned short>(rows_);
     ws.ws_col = static_cast<unsigned short>(cols_);
@@ -83,7 +85,7 @@ class Session {
       dup2(out_pipe[1], 1);
       dup2(null_fd, 2);
       for (int fd = 3; fd < 1024; ++fd) close(fd);  // only 0, 1 and 2 go to the program
-      if (as_job) {
+      if (as != As::kAlone) {
         pid_t job = fork();
         if (job < 0) _exit(126);
         if (job > 0) {
@@ -93,14 +95,16 @@ class Session {
           _exit(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus));
         }
         setpgid(0, 0);
-        sigset_t ttou, old;
-        sigemptyset(&ttou);
-        sigaddset(&ttou, SIGTTOU);
-        sigprocmask(SIG_BLOCK, &ttou, &old);
-        int tty = open("/dev/tty", O_RDWR);
-        tcsetpgrp(tty, getpid());
-        close(tty);
-        sigprocmask(SIG_SETMASK, &old, nullptr);
+        if (as == As::kForegroundJob) {
+          sigset_t ttou, old;
+          sigemptyset(&ttou);
+          sigaddset(&ttou, SIGTTOU);
+          sigprocmask(SIG_BLOCK, &ttou, &old);
+          int tty = open("/dev/tty", O_RDWR);
+          tcsetpgrp(tty, getpid());
+          close(tty);
+          sigprocmask(SIG_SETMASK, &old, nullptr);
+        }
       }
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
       std::vector<std::string> strings;
