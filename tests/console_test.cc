@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fixture_bbs.h"
 #include "pty_session.h"
+#include "tmux_session.h"
 
 namespace {
 
@@ -95,6 +97,11 @@ TEST(Console, PromptEditingKeys) {
       {"a trailing blank is kept", "C:\\BBS ", "C:\\BBS "},
       {"UTF-8 is erased a whole character at a time", "C:\\B\xc3\xa9\x08" "BS", "C:\\BBS"},
       {"UTF-8 is kept", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+      // A fast typist, a paste or a script sends Esc and the next key together.
+      {"Esc then a key at once", "junk\x1b" "C:\\BBS", "C:\\BBS"},
+      {"Alt-letter is Esc, then the letter", "junk\x1bx", "x"},
+      {"bracketed-paste markers are ignored", "\x1b[200~C:\\BBS\x1b[201~", "C:\\BBS"},
+      {"unknown sequences are ignored whole", "C:\\\x1b[1;5A\x1b[?1;2c\x1b[2 qBBS", "C:\\BBS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -189,17 +196,289 @@ TEST(Console, QuitKeyAtThePromptIsTheBreak) {
   EXPECT_TRUE(s.ModesRestored());
 }
 
+// Every signal that ends a program by default (and can be caught) puts the
+// terminal back, every setting of it, and still ends the program by itself,
+// so the exit status the shell sees is that signal's.
 TEST(Console, TerminationAtThePromptRestoresTheTerminal) {
-  for (int sig : {SIGTERM, SIGHUP}) {
+  // SIGHUP at the prompt is a hang-up: see below.
+  const int signals[] = {SIGTERM, SIGALRM, SIGUSR1,   SIGUSR2, SIGSEGV, SIGBUS,   SIGABRT,  SIGFPE,
+                         SIGILL,  SIGTRAP, SIGSYS,    SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                         SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  for (int sig : signals) {
     SCOPED_TRACE(sig);
     Session s;
     s.Start(kProgram, {}, {});
     ASSERT_TRUE(s.WaitForText("your ProBoard BBS:"));
     ASSERT_TRUE(s.WaitFor([&] { return s.InRawMode(); }));
+    s.Send("abc");
+    ASSERT_TRUE(s.WaitForText(kAsk + "abc"));
     kill(s.Pid(), sig);
     EXPECT_EQ(s.WaitExit(), 128 + sig);
-    EXPECT_TRUE(s.ModesRestored());
+    EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+    EXPECT_EQ(s.Stdout(), "");
   }
+}
+
+// From the banner on, keys typed are not echoed: during the run they would
+// break the counter's row. At exit they are thrown away, so the shell never
+// gets them either.
+TEST(Console, KeysTypedDuringTheRunAreNeitherShownNorKept) {
+  const long records = 400000;
+  fixture_bbs::ZeroRecords bbs(records);
+  Session s;
+  s.Start(kProgram, {bbs.home}, {});
+  ASSERT_TRUE(s.WaitForText("Processing user"));
+  EXPECT_FALSE(s.Echoes());
+  s.Send("abc\rrm -rf x\r");
+  ASSERT_EQ(s.WaitExit(), 0);
+  EXPECT_EQ(s.Row(6), "Processing user 400000/400000");
+  EXPECT_EQ(s.Row(7), "Done");
+  EXPECT_EQ(s.ScreenText().find("abc"), std::string::npos) << s.ScreenText();
+  EXPECT_EQ(s.InputQueued(), 0);
+  EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+  EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX").size(), 4u + 12u * records);
+}
+
+// Ctrl-S (XOFF) must not hold the output back while the program owns the
+// terminal: a break from outside still ends the run at once, with "^C".
+TEST(Console, CtrlSDoesNotHoldBackABreak) {
+  fixture_bbs::ZeroRecords bbs(3000000);
+  Session s;
+  s.Start(kProgram, {bbs.home}, {});
+  ASSERT_TRUE(s.WaitForText("/3000000"));
+  s.Send("\x13");
+  usleep(200000);
+  kill(s.Pid(), SIGINT);
+  ASSERT_EQ(s.WaitExit(3000), 255);  // held back, it would never end
+  const std::string row = s.Row(6);
+  EXPECT_EQ(row.substr(row.size() - 10), "/3000000^C") << row;
+  EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+}
+
+// On a window narrower than the counter's line the counter is cut at the
+// right edge (narrower than its column: drawn from the row's start) and
+// never wraps; the width is read again when the window is resized.
+TEST(Console, CounterStaysOnItsRowWhateverTheWidth) {
+  struct Case {
+    const char* what;
+    int columns;
+    long records;
+    std::string rows;  // the counter's row or rows and "Done" (the banner wraps as any text does)
+  } cases[] = {
+      {"24 columns: the counter is cut", 24, 300000, "\nProcessing user 300000/3\nDone\n"},
+      {"12 columns: narrower than the counter's column", 12, 3000, "\nProcessing u\n3000/3000\nDone\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture_bbs::ZeroRecords bbs(c.records);
+    Session s(40, c.columns);
+    s.Start(kProgram, {bbs.home}, {});
+    ASSERT_EQ(s.WaitExit(), 0);
+    EXPECT_NE(s.ScreenText().find(c.rows), std::string::npos) << s.ScreenText();
+  }
+  {
+    SCOPED_TRACE("resized during the run");
+    fixture_bbs::ZeroRecords bbs(400000);
+    Session s(24, 80);
+    s.Start(kProgram, {bbs.home}, {});
+    ASSERT_TRUE(s.WaitForText("/400000"));
+    s.Resize(24, 22);
+    ASSERT_EQ(s.WaitExit(), 0);
+    EXPECT_EQ(s.Row(6), "Processing user 400000");
+    EXPECT_EQ(s.Row(7), "Done");
+  }
+}
+
+// A hang-up before Enter: the half-typed answer is no answer, whether the
+// terminal closes (SIGHUP, or with SIGHUP ignored by the caller, as under
+// nohup, the end of the keyboard) or SIGHUP comes from outside. The run ends
+// as at a break, with 255, and no file is opened.
+TEST(Console, HangUpAtThePromptTakesNoAnswer) {
+  struct Case {
+    const char* what;
+    std::string trap;
+    bool close_terminal;  // else kill -HUP, the terminal still there
+  } cases[] = {
+      {"the terminal closes", "", true},
+      {"the terminal closes, SIGHUP ignored by the caller", "trap '' HUP; ", true},
+      {"SIGHUP from outside", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bbs bbs;
+    Session s;
+    s.Start("/bin/sh", {"-c", c.trap + "exec \"$0\"", kProgram}, {{"PHONEIDX_DRIVE_C", bbs.dir.path()}});
+    ASSERT_TRUE(s.WaitForText("your ProBoard BBS:"));
+    s.Send("c:\\bbs");
+    ASSERT_TRUE(s.WaitForText(kAsk + "c:\\bbs"));
+    if (c.close_terminal) {
+      s.HangUp();
+    } else {
+      kill(s.Pid(), SIGHUP);
+    }
+    EXPECT_EQ(s.WaitExit(), 255);
+    EXPECT_EQ(s.Stdout(), "");
+    EXPECT_FALSE(test_run::Exists(bbs.home + "/PHONE.IDX"));
+    if (!c.close_terminal) {
+      EXPECT_EQ(s.Row(7), kAsk + "c:\\bbs^C");
+      EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+    }
+  }
+}
+
+// A caller that ignores SIGINT, SIGQUIT, SIGHUP or SIGTERM (nohup, `trap ''
+// INT`, a batch runner) keeps its choice: those signals, from outside or
+// from the keyboard, change nothing. A signal that is still caught breaks.
+TEST(Console, SignalsTheCallerIgnoredStayIgnored) {
+  const long records = 600000;
+  struct Case {
+    const char* what;
+    std::string trap;
+    std::vector<int> sent;
+    std::string keys;  // typed during the run
+    int status;
+  } cases[] = {
+      {"all four ignored: the run ends with Done", "trap '' INT QUIT HUP TERM; ", {SIGINT, SIGQUIT, SIGHUP, SIGTERM},
+       "\x03\x1c", 0},
+      {"only INT ignored: QUIT still breaks", "trap '' INT; ", {SIGINT, SIGQUIT}, "\x03", 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture_bbs::ZeroRecords bbs(records);
+    Session s;
+    s.Start("/bin/sh", {"-c", c.trap + "exec \"$0\" \"$1\"", kProgram, bbs.home}, {});
+    ASSERT_TRUE(s.WaitForText("/600000"));
+    s.Send(c.keys);
+    usleep(100000);
+    for (int sig : c.sent) {
+      kill(s.Pid(), sig);
+      usleep(50000);
+    }
+    ASSERT_EQ(s.WaitExit(), c.status);
+    const std::string index = ReadFile(bbs.home + "/PHONE.IDX");
+    EXPECT_TRUE(fixture_bbs::IsZeroRecordPrefix(index));
+    if (c.status == 0) {
+      EXPECT_EQ(s.Row(6), "Processing user 600000/600000");
+      EXPECT_EQ(index.size(), 4u + 12u * records);
+    } else {
+      const std::string row = s.Row(6);
+      EXPECT_EQ(row.substr(row.size() - 9), "/600000^C") << row;
+      EXPECT_LT(index.size(), 4u + 12u * records);
+    }
+    EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+  }
+  {
+    SCOPED_TRACE("QUIT ignored: the quit key at the prompt is an ignored key");
+    TempDir root;
+    Session s;
+    s.Start("/bin/sh", {"-c", "trap '' QUIT; exec \"$0\"", kProgram}, {{"PHONEIDX_DRIVE_C", root.path()}});
+    ASSERT_TRUE(s.WaitForText("your ProBoard BBS:"));
+    s.Send("C:\\\x1c" "BBS\r");
+    EXPECT_EQ(s.WaitExit(), 3);
+    EXPECT_EQ(s.Row(7), kAsk + "C:\\BBS");
+  }
+}
+
+// Stopped and resumed (kill -TSTP at the prompt, Ctrl-Z during the run,
+// then `fg`): the terminal is the shell's while stopped, and the program's
+// again after, with the line drawn again as it stood below what the shell
+// wrote, so that editing keys work and the counter keeps its row.
+const std::string kShellAfterStop = "\r\n[1]+  Stopped    phoneidx\r\n$ fg\r\nphoneidx\r\n";
+
+TEST(Console, StopAndResumeAtThePrompt) {
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(sig);
+    Bbs bbs;
+    Session s;
+    s.Start(kProgram, {}, {{"PHONEIDX_DRIVE_C", bbs.dir.path()}}, "", Session::As::kForegroundJob);
+    ASSERT_TRUE(s.WaitForText("your ProBoard BBS:"));
+    s.Send("c:\\bb");
+    ASSERT_TRUE(s.WaitForText(kAsk + "c:\\bb"));
+    const pid_t program = s.ProgramPid();
+    kill(program, sig);
+    ASSERT_TRUE(s.WaitFor([&] { return s.Stopped(program); }));
+    EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+    s.WriteAsOthers(kShellAfterStop);
+    kill(program, SIGCONT);
+    ASSERT_TRUE(s.WaitFor([&] { return s.Row(11) == kAsk + "c:\\bb"; })) << s.ScreenText();
+    EXPECT_TRUE(s.InRawMode());
+    s.Send("x\x7fs\r");
+    ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+    EXPECT_EQ(s.Row(11), kAsk + "c:\\bbs");
+    EXPECT_EQ(s.Row(12), "Processing user 3/3");
+    EXPECT_EQ(s.Row(13), "Done");
+    EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+    EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
+  }
+}
+
+TEST(Console, StopAndResumeDuringTheRun) {
+  fixture_bbs::ZeroRecords bbs(400000);
+  Session s;
+  s.Start(kProgram, {bbs.home}, {}, "", Session::As::kForegroundJob);
+  ASSERT_TRUE(s.WaitForText("/400000"));
+  const pid_t program = s.ProgramPid();
+  s.Send("\x1a");
+  ASSERT_TRUE(s.WaitFor([&] { return s.Stopped(program); }));
+  EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+  s.WriteAsOthers(kShellAfterStop);
+  kill(program, SIGCONT);
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_EQ(s.Row(10), "Processing user 400000/400000") << s.ScreenText();
+  EXPECT_EQ(s.Row(11), "Done");
+  EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+  EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX").size(), 4u + 12u * 400000);
+}
+
+// Started in the background (`phoneidx HOME &`), the program leaves the
+// terminal to the shell: it is not stopped for changing the modes, it
+// changes none, and the keys typed meanwhile stay the shell's (echoed by the
+// terminal as always in the background).
+TEST(Console, InTheBackgroundTheTerminalIsLeftAlone) {
+  fixture_bbs::ZeroRecords bbs(200000);
+  Session s;
+  s.Start(kProgram, {bbs.home}, {}, "", Session::As::kBackgroundJob);
+  ASSERT_TRUE(s.WaitForText("Processing user"));
+  EXPECT_TRUE(s.Echoes());
+  s.Send("ls\r");
+  ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find("200000/200000\nDone\n"), std::string::npos) << s.ScreenText();
+  EXPECT_TRUE(s.ModesRestored()) << s.Settings();
+  EXPECT_EQ(s.InputQueued(), 3);  // "ls" and the line's end, for the shell
+}
+
+// The same in a real shell with job control (bash in tmux), as a sysop
+// would do it: stopped at the prompt from another window, `fg`, the answer
+// finished with editing keys. (Whether the settings are put back is checked
+// on the bare pseudo-terminal above: bash puts its own back anyway.)
+TEST(Console, StopAndFgInABash) {
+  Bbs bbs;
+  TempDir work;
+  test_tmux::Session t("env -i PATH=/usr/bin:/bin TERM=xterm PS1='$ ' bash --norc --noprofile -i");
+  ASSERT_TRUE(t.WaitForText("$", 10000)) << t.Screen();  // trailing blanks are not captured
+  t.Literal("echo $$ > " + work / "bash.pid; clear");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor([&] { return test_run::Exists(work / "bash.pid") && t.Screen().find("clear") == std::string::npos; }));
+  t.Literal("PHONEIDX_DRIVE_C=" + bbs.dir.path() + " " + kProgram);
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitForText("your ProBoard BBS:", 10000)) << t.Screen();
+  t.Literal("c:\\bb");
+  ASSERT_TRUE(t.WaitForText(kAsk + "c:\\bb", 10000)) << t.Screen();
+  const std::string bash_pid = Trimmed(ReadFile(work / "bash.pid").substr(0, ReadFile(work / "bash.pid").find('\n')));
+  ASSERT_EQ(std::system(("pkill -TSTP -P " + bash_pid).c_str()), 0);
+  ASSERT_TRUE(t.WaitForText("Stopped", 10000)) << t.Screen();
+  t.Literal("fg");
+  t.Keys("Enter");
+  // fg echoes the command, and the program draws its line below it.
+  ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find(std::string(kProgram) + "\n" + kAsk + "c:\\bb\n") != std::string::npos; }))
+      << t.Screen();
+  t.Literal("x");
+  t.Keys("BSpace");
+  t.Literal("s");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitForText("Done", 10000)) << t.Screen();
+  EXPECT_NE(t.Screen().find(kAsk + "c:\\bbs\nProcessing user 3/3\nDone\n"), std::string::npos) << t.Screen();
+  EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ struct DosRun {
 class DosDrive {
  public:
   DosDrive() {
-    for (const char* tool : {"PHONEIDX.COM", "PHONEQRY.COM", "RUNRC.COM", "SCRDUMP.COM", "KEYFEED.COM", "FAULT21.COM"}) {
+    for (const char* tool :
+         {"PHONEIDX.COM", "PHONEQRY.COM", "RUNRC.COM", "SCRDUMP.COM", "KEYFEED.COM", "FAULT21.COM", "KEYLEFT.COM"}) {
       std::string bytes = ReadFile(std::string(DosDir()) + "/" + tool);
       bbs_fixture::WriteFile(c_ / tool, Bytes(bytes.begin(), bytes.end()));
     }
@@ -73,11 +74,17 @@ class DosDrive {
   // `closed_output`: the program starts with standard output closed.
   DosRun Run(const std::string& args, const std::vector<std::string>& setup = {},
              const std::vector<uint16_t>& keys = {}, int break_ticks = 0, bool closed_output = false) const {
-    return RunProgram("PHONEIDX.COM", args, setup, keys, break_ticks, closed_output);
+    return RunProgram("PHONEIDX.COM", args, setup, keys, break_ticks, closed_output, {});
+  }
+  // `after`: batch lines run after the program, before the screen is read.
+  DosRun Run(const std::string& args, const std::vector<std::string>& setup, const std::vector<uint16_t>& keys,
+             int break_ticks, const std::vector<std::string>& after) const {
+    return RunProgram("PHONEIDX.COM", args, setup, keys, break_ticks, false, after);
   }
 
   DosRun RunProgram(const std::string& program, const std::string& args, const std::vector<std::string>& setup = {},
-                    const std::vector<uint16_t>& keys = {}, int break_ticks = 0, bool closed_output = false) const {
+                    const std::vector<uint16_t>& keys = {}, int break_ticks = 0, bool closed_output = false,
+                    const std::vector<std::string>& after = {}) const {
     std::string key_bytes;
     for (uint16_t k : keys) key_bytes += std::string{static_cast<char>(k & 0xFF), static_cast<char>(k >> 8)};
     bbs_fixture::WriteFile(c_ / "KEYS.BIN", Bytes(key_bytes.begin(), key_bytes.end()));
@@ -87,8 +94,10 @@ class DosDrive {
     for (const std::string& line : setup) conf << line << "\n";
     conf << "cls\n";
     if (!keys.empty() || break_ticks) conf << "KEYFEED KEYS.BIN " << break_ticks << "\n";
-    conf << "RUNRC " << (closed_output ? "/C " : "") << "RC.TXT " << program << (args.empty() ? "" : " " + args) << " > OUT.TXT\n"
-         << "SCRDUMP SCREEN.TXT\nexit\n";
+    conf << "RUNRC " << (closed_output ? "/C " : "") << "RC.TXT " << program << (args.empty() ? "" : " " + args)
+         << " > OUT.TXT\n";
+    for (const std::string& line : after) conf << line << "\n";
+    conf << "SCRDUMP SCREEN.TXT\nexit\n";
     conf.close();
     test_run::Options options;
     options.args = {"-conf", c_ / "dosbox.conf"};
@@ -510,6 +519,30 @@ TEST_F(Dos, QueryDupsWithinItsTable) {
   r = more.Query({"--csv", "--last", "3", "dups"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "number,record,name,phone1,phone2\r\n555,499,U498,555,\r\n555,500,U499,555,\r\n555,501,U500,555,\r\n");
+}
+}
+
+// Keys typed while the program runs are the program's: at its exit the
+// keyboard buffer is emptied, so the next program (the shell, a batch file's
+// next command) does not get them.
+TEST_F(Dos, KeysTypedDuringTheRunAreNotLeftForTheNextProgram) {
+  struct Case {
+    const char* what;
+    std::string args;
+    std::vector<uint16_t> keys;
+    int status;
+  } cases[] = {
+      {"a whole run", "C:\\BBS", Typed("DEL *.*") + std::vector<uint16_t>{kEnter}, 0},
+      {"after the answer to the prompt", "", Typed("C:\\BBS") + std::vector<uint16_t>{kEnter} + Typed("dir"), 0},
+      {"a failed run", "C:\\NONE", Typed("x"), 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    DosDrive c;
+    DosRun r = c.Run(k.args, {}, k.keys, 0, {"KEYLEFT LEFT.TXT"});
+    EXPECT_EQ(r.status, k.status) << r.out;
+    EXPECT_EQ(ReadFile(c / "LEFT.TXT"), "0");
+  }
 }
 
 }  // namespace

@@ -117,6 +117,34 @@ TEST(Faults, FullDiskLeavesATruePrefix) {
   }
 }
 
+// A file-size limit (`ulimit -f`, a quota on one file) is a write that
+// stores fewer bytes than asked, as on a full disk: 101 at the key write
+// that met it, never death by SIGXFSZ.
+TEST(Faults, FileSizeLimitIsAWriteError) {
+  SKIP_UNDER_WINE("the limit is the POSIX host's");
+  struct Case {
+    const char* what;
+    long limit;
+  } cases[] = {{"at the signature", 0}, {"inside a key", 1002}, {"at an entry's edge", 4 + 12 * 50}};
+  std::vector<User> users;
+  for (int k = 0; k < 3000; ++k) users.push_back({"User " + std::to_string(k), std::to_string(k * 7), "x"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bbs bbs(users);
+    const std::string config = ReadFile(bbs.home + "/CONFIG.PRO"), users_bbs = ReadFile(bbs.home + "/MSGBASE/USERS.BBS");
+    Options options;
+    options.file_size = c.limit;
+    Result r = RunOn(bbs.home, options);
+    EXPECT_EQ(r.status, 101) << r.err;
+    const std::string index = ReadFile(bbs.home + "/PHONE.IDX");
+    EXPECT_EQ(index.size(), static_cast<size_t>(c.limit));
+    EXPECT_TRUE(IsPrefix(index, ExpectedIndex(users)));
+    EXPECT_EQ(r.out, RunErrorLine(101, KeyWriteLocation(index.size())));
+    EXPECT_EQ(ReadFile(bbs.home + "/CONFIG.PRO"), config);
+    EXPECT_EQ(ReadFile(bbs.home + "/MSGBASE/USERS.BBS"), users_bbs);
+  }
+}
+
 TEST(Faults, ReadOnlyMounts) {
   {
     SCOPED_TRACE("home read-only: CONFIG.PRO cannot be opened for writing");
@@ -301,8 +329,14 @@ TEST(Faults, EndedFromOutside) {
     int sig;
     int status;
     bool caret_c;
-  } cases[] = {{SIGINT, 255, true}, {SIGQUIT, 255, true}, {SIGTERM, 128 + SIGTERM, false},
-               {SIGKILL, 128 + SIGKILL, false}};
+    bool restorable = true;  // SIGKILL cannot be caught: the terminal keeps the run's modes
+  } cases[] = {{SIGINT, 255, true},
+               {SIGQUIT, 255, true},
+               {SIGTERM, 128 + SIGTERM, false},
+               {SIGHUP, 128 + SIGHUP, false},
+               {SIGSEGV, 128 + SIGSEGV, false},
+               {SIGPIPE, 128 + SIGPIPE, false},
+               {SIGKILL, 128 + SIGKILL, false, false}};
   ZeroRecords bbs(2000000);
   for (const Case& c : cases) {
     for (int round = 0; round < 3; ++round) {
@@ -316,7 +350,9 @@ TEST(Faults, EndedFromOutside) {
       ASSERT_EQ(s.WaitExit(), c.status);
       EXPECT_EQ(s.Stdout(), "");
       EXPECT_EQ(s.Row(6).find("^C") != std::string::npos, c.caret_c) << s.Row(6);
-      EXPECT_TRUE(s.ModesRestored());
+      if (c.restorable) {
+        EXPECT_TRUE(s.ModesRestored());
+      }
       EXPECT_TRUE(IsZeroRecordPrefix(ReadFile(bbs.home + "/PHONE.IDX")));
     }
   }

@@ -16,7 +16,10 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -55,13 +58,21 @@ class Session {
   // prompt and earlier output would be).
   void Preload(const std::string& text) { vterm_input_write(vt_, text.data(), text.size()); }
 
+  // How the program is started: alone, as the session's leader; or as a
+  // job-control shell starts a job, in a process group of its own under a
+  // parent that stays in the session (so that a stop signal really stops it:
+  // the kernel ignores those in an orphaned group), in the foreground or in
+  // the background (`&`). For a job, ProgramPid() is the program's and Pid()
+  // the parent's.
+  enum class As { kAlone, kForegroundJob, kBackgroundJob };
   void Start(const std::string& program, const std::vector<std::string>& args,
-             const std::map<std::string, std::string>& env, const std::string& cwd = "") {
+             const std::map<std::string, std::string>& env, const std::string& cwd = "", As as = As::kAlone) {
     struct winsize ws = {};
     ws.ws_row = static_cast<unsigned short>(rows_);
     ws.ws_col = static_cast<unsigned short>(cols_);
     if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
     tcgetattr(slave_, &initial_);
+    initial_settings_ = SettingsOf(initial_);
     int out_pipe[2];
     if (pipe(out_pipe) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -74,6 +85,27 @@ class Session {
       dup2(out_pipe[1], 1);
       dup2(null_fd, 2);
       for (int fd = 3; fd < 1024; ++fd) close(fd);  // only 0, 1 and 2 go to the program
+      if (as != As::kAlone) {
+        pid_t job = fork();
+        if (job < 0) _exit(126);
+        if (job > 0) {
+          int wstatus;
+          while (waitpid(job, &wstatus, 0) != job) {
+          }
+          _exit(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus));
+        }
+        setpgid(0, 0);
+        if (as == As::kForegroundJob) {
+          sigset_t ttou, old;
+          sigemptyset(&ttou);
+          sigaddset(&ttou, SIGTTOU);
+          sigprocmask(SIG_BLOCK, &ttou, &old);
+          int tty = open("/dev/tty", O_RDWR);
+          tcsetpgrp(tty, getpid());
+          close(tty);
+          sigprocmask(SIG_SETMASK, &old, nullptr);
+        }
+      }
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
       std::vector<std::string> strings;
       for (const auto& kv : env) strings.push_back(kv.first + "=" + kv.second);
@@ -157,26 +189,92 @@ class Session {
   const std::string& Stdout() const { return stdout_; }
   size_t TerminalBytes() const { return terminal_bytes_; }
   pid_t Pid() const { return pid_; }
+  pid_t ProgramPid() const {
+    for (int k = 0; k < 200; ++k) {
+      std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
+      long child = 0;
+      if (children >> child) return static_cast<pid_t>(child);
+      usleep(10000);
+    }
+    return pid_;
+  }
+  // True once the program is stopped (job control).
+  bool Stopped(pid_t pid) const {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t paren = all.rfind(')');
+    return paren != std::string::npos && paren + 2 < all.size() && all[paren + 2] == 'T';
+  }
+  // Output of others on the terminal (a shell's "Stopped" line and its
+  // prompt), as the program's own output would reach the screen.
+  void WriteAsOthers(const std::string& text) { (void)!write(slave_, text.data(), text.size()); }
 
-  // The terminal's modes now, beside those it had when the program started.
-  bool ModesRestored() const {
+  // The terminal's settings now, beside those it had when the program
+  // started: every flag, every control character and the speeds, as
+  // `stty -g` would compare them.
+  bool ModesRestored() const { return Settings() == initial_settings_; }
+  std::string Settings() const {
     struct termios now;
-    tcgetattr(slave_, &now);
-    return now.c_lflag == initial_.c_lflag && now.c_iflag == initial_.c_iflag &&
-           now.c_oflag == initial_.c_oflag && now.c_cc[VMIN] == initial_.c_cc[VMIN];
+    if (tcgetattr(slave_, &now) != 0) return "gone";
+    return SettingsOf(now);
   }
   bool InRawMode() const {
     struct termios now;
     tcgetattr(slave_, &now);
     return (now.c_lflag & ICANON) == 0;
   }
+  bool Echoes() const {
+    struct termios now;
+    tcgetattr(slave_, &now);
+    return (now.c_lflag & ECHO) != 0;
+  }
+  // Bytes typed that nobody has read (whole lines only, in canonical mode).
+  int InputQueued() const {
+    int n = 0;
+    ioctl(slave_, FIONREAD, &n);
+    return n;
+  }
+  // The window changes size, as when the user drags its edge: the program
+  // gets SIGWINCH from the terminal.
+  void Resize(int rows, int cols) {
+    Pump(0);
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+    struct winsize ws = {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  // The terminal goes away (its window closed): the master side is closed.
+  void HangUp() {
+    Pump(0);
+    close(master_);
+    master_ = -1;
+  }
 
- private:
+  private:
+  static std::string SettingsOf(const struct termios& t) {
+    std::string text;
+    char part[32];
+    for (unsigned long v : {static_cast<unsigned long>(t.c_iflag), static_cast<unsigned long>(t.c_oflag),
+                            static_cast<unsigned long>(t.c_cflag), static_cast<unsigned long>(t.c_lflag),
+                            static_cast<unsigned long>(cfgetispeed(&t)), static_cast<unsigned long>(cfgetospeed(&t))}) {
+      snprintf(part, sizeof part, "%lx:", v);
+      text += part;
+    }
+    for (size_t k = 0; k < NCCS; ++k) {
+      snprintf(part, sizeof part, "%x:", t.c_cc[k]);
+      text += part;
+    }
+    return text;
+  }
+
   void Pump(int ms) {
     struct pollfd fds[2] = {{master_, POLLIN, 0}, {out_fd_, POLLIN, 0}};
     poll(fds, 2, ms);
     char buffer[65536];
-    for (;;) {
+    for (;master_ >= 0;) {
       ssize_t n = read(master_, buffer, sizeof buffer);
       if (n <= 0) break;
       terminal_bytes_ += static_cast<size_t>(n);
@@ -204,6 +302,7 @@ class Session {
   bool exited_ = false;
   int status_ = -1;
   struct termios initial_ = {};
+  std::string initial_settings_;
   std::string stdout_;
   size_t terminal_bytes_ = 0;
 };

@@ -34,6 +34,7 @@ struct Options {
   bool as_nobody = false;                      // drop root to uid/gid 65534
   int seconds = 30;                            // killed after this long
   long open_files = -1;                        // RLIMIT_NOFILE when >= 0
+  long file_size = -1;                         // RLIMIT_FSIZE in bytes when >= 0 (`ulimit -f`)
   std::vector<int> closed;                     // of 0, 1, 2: left closed, as a daemon may
   // Called in the parent once the child runs, before its output is read
   // (the child's own output is small, so it cannot fill the pipes).
@@ -64,6 +65,10 @@ inline Result Run(const std::string& program, const Options& options) {
     if (options.open_files >= 0) {
       struct rlimit limit = {static_cast<rlim_t>(options.open_files), static_cast<rlim_t>(options.open_files)};
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+    }
+    if (options.file_size >= 0) {
+      struct rlimit limit = {static_cast<rlim_t>(options.file_size), static_cast<rlim_t>(options.file_size)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
     if (options.as_nobody && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)

@@ -57,6 +57,14 @@ class Session {
     }
     return false;
   }
+  template <typename Done>
+  bool WaitFor(Done done, int ms = 10000) const {
+    for (int waited = 0; waited < ms; waited += 50) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
   // The command's exit status, or -1 if it did not end in time.
   int WaitExit(int ms = 60000) const {
     if (!WaitForText("EXIT=", ms)) return -1;

@@ -1,8 +1,12 @@
 // The Windows build's console under Wine, inside tmux (which gives Wine a
 // real console): banner, counter row, "Done", the prompt and its keys.
+#include <unistd.h>
+#include <sys/types.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -23,15 +27,20 @@ using test_tmux::Session;
 
 const std::string kAsk = "your ProBoard BBS: ";
 
-// The shell command that starts phoneidx.exe under Wine with only the
+// The shell command that starts a Windows program under Wine with only the
 // variables given.
-std::string WineCommand(const std::string& args, const std::string& env = "",
-                        const std::string& exe = std::getenv("PHONEIDX_TEST_WINE_EXE")) {
+std::string WineRun(const std::string& program_and_args, const std::string& env = "") {
   std::string keep;
   for (const char* name : {"HOME", "WINEPREFIX", "PATH"})
     if (const char* value = std::getenv(name)) keep += std::string(name) + "=" + Quote(value) + " ";
   return "cd /tmp && env -i " + keep + "WINEDEBUG=-all " + env + " " + Quote(std::getenv("PHONEIDX_TEST_WINE")) + " " +
-         Quote(exe) + " " + args;
+         program_and_args;
+}
+
+// The same for phoneidx.exe, or another program built beside it.
+std::string WineCommand(const std::string& args, const std::string& env = "",
+                        const std::string& exe = std::getenv("PHONEIDX_TEST_WINE_EXE")) {
+  return WineRun(Quote(exe) + " " + args, env);
 }
 
 class WineConsole : public ::testing::Test {
@@ -112,6 +121,68 @@ TEST_F(WineConsole, QueryShowsNamesInTheConsolesCodePage) {
   EXPECT_EQ(s.Row(1), "Record  Name             Phone1  Phone2");
   EXPECT_EQ(s.Row(2), "     1  José Müller      071");
   EXPECT_EQ(s.Row(3), "     2  ══ Sysop\\x1B[2J  071");
+}
+
+// The console's modes before and after, read by console_mode.exe (built
+// beside phoneidx.exe) in the same console, on each way out that Wine can
+// drive within one cmd (a Ctrl-C would end cmd's batch too): "Done", with
+// and without the prompt, and a failed step after the prompt. Keys typed
+// during the run are not left for the next program: cmd's `set /p` after
+// the run gets none of them.
+TEST_F(WineConsole, ModesPutBackAndTypeaheadDropped) {
+  const std::string exe = std::getenv("PHONEIDX_TEST_WINE_EXE");
+  const std::string probe = exe.substr(0, exe.find_last_of('/') + 1) + "console_mode.exe";
+  if (access(probe.c_str(), R_OK) != 0) GTEST_SKIP() << "no console_mode.exe beside " << exe;
+  struct Case {
+    const char* what;
+    bool with_home;
+    long records;  // sparse zero records after the fixture's
+    std::vector<std::string> keys;  // after the prompt or the counter shows
+    int status;
+  } cases[] = {
+      {"Done", true, 0, {}, 0},
+      {"a failed step after the prompt", false, 0, {"-l 'Z:\\nothere'", "Enter"}, 3},
+      {"Done after the prompt, keys typed during the run", false, 2000000,
+       {"-l 'HOME'", "Enter", "-l typed", "Enter"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bbs bbs;
+    if (c.records > 0) {
+      ASSERT_EQ(truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), 1016L * c.records), 0);
+    }
+    const std::string home = test_target::ForProgram(bbs.home);
+    const std::string dir = test_target::ForProgram(bbs.dir.path());
+    const std::string probe_exe = "\"" + test_target::ForProgram(probe) + "\"";
+    std::ofstream(bbs.dir.path() + "/t.cmd")
+        << "@echo off\r\n"
+        << probe_exe << " > \"" << dir << "\\before.txt\"\r\n"
+        << "\"" << test_target::ForProgram(exe) << "\"" << (c.with_home ? " " + home : "") << "\r\n"
+        << "echo rc=!ERRORLEVEL!\r\n"
+        << probe_exe << " > \"" << dir << "\\after.txt\"\r\n"
+        << "set /p LEFT=left: \r\n"
+        << "echo got[!LEFT!]\r\n";
+    Session s(WineRun("cmd /v:on /c " + Quote(dir + "\\t.cmd")));
+    ASSERT_TRUE(s.WaitForText(c.with_home ? "Writing PHONE.IDX" : "your ProBoard BBS:")) << s.Screen();
+    for (const std::string& keys : c.keys) {
+      std::string k = keys;
+      size_t at = k.find("HOME");
+      if (at != std::string::npos) k.replace(at, 4, home);
+      if (k == "-l typed") {
+        ASSERT_TRUE(s.WaitForText("Processing user")) << s.Screen();
+      }
+      s.Keys(k);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    ASSERT_TRUE(s.WaitForText("left:", 60000)) << s.Screen();
+    s.Keys("Enter");
+    ASSERT_TRUE(s.WaitForText("got[", 10000)) << s.Screen();
+    EXPECT_NE(s.Screen().find("rc=" + std::to_string(c.status)), std::string::npos) << s.Screen();
+    EXPECT_NE(s.Screen().find("got[]"), std::string::npos) << s.Screen();
+    const std::string before = ReadFile(bbs.dir.path() + "/before.txt");
+    EXPECT_NE(before.find("in "), std::string::npos) << before;
+    EXPECT_EQ(ReadFile(bbs.dir.path() + "/after.txt"), before);
+  }
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ DosHost::DosHost()
       saved_24_(TakeVector(0x24, critical_handler)) {}
 
 DosHost::~DosHost() {
+  // Keys typed during the run were the program's; the next program must
+  // not take them as its own input.
+  console_.DiscardTypeahead();
   dos::SetVector(0x1B, saved_1b_);
   dos::SetVector(0x23, saved_23_);
   dos::SetVector(0x24, saved_24_);

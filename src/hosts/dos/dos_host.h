@@ -88,7 +88,8 @@ class DosReport : public FailureReport {
 class DosHost {
  public:
   // Claims the standard handles and takes over the break and critical-error
-  // vectors; the destructor gives the vectors back.
+  // vectors; the destructor empties the keyboard buffer and gives the
+  // vectors back.
   DosHost();
   ~DosHost();
 

@@ -1,5 +1,6 @@
 #include "hosts/posix/posix_host.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,28 +17,126 @@ namespace {
 
 volatile sig_atomic_t g_break = 0;
 
-void OnBreak(int) { g_break = 1; }
+// Signals that end the program by default (SIGHUP apart, below). Each is
+// caught so that the terminal is put back first, and then ends the program
+// as it would have.
+const int kEndingSignals[] = {
+    SIGTERM, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+    SIGIO,
+};
+const int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-// Ending from outside while a line is typed must not leave the terminal raw.
-void OnEnd(int sig) {
-  RestoreTerminalNow();
-  signal(sig, SIG_DFL);
-  raise(sig);
+// A stack for the handlers, so that a stack overflow's SIGSEGV still puts
+// the terminal back.
+char g_signal_stack[64 * 1024];
+
+bool IgnoredByCaller(int sig) {
+  struct sigaction old;
+  return sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
 }
 
-void InstallSignals() {
+// No SA_RESTART: a waiting key read wakes up and looks at the marks.
+void Install(int sig, void (*handler)(int), int flags = 0) {
   struct sigaction action;
   memset(&action, 0, sizeof action);
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = OnBreak;  // no SA_RESTART: a waiting key read wakes up
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGQUIT, &action, nullptr);
-  action.sa_handler = OnEnd;
-  action.sa_flags = SA_RESETHAND;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-  // A closed stdout must not turn an error number into death by signal.
-  signal(SIGPIPE, SIG_IGN);
+  sigfillset(&action.sa_mask);
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigaction(sig, &action, nullptr);
+}
+
+void Unblock(int sig) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+void OnBreak(int) { g_break = 1; }
+
+void EndBy(int sig) {
+  RestoreTerminalNow();
+  signal(sig, SIG_DFL);
+  Unblock(sig);
+  raise(sig);  // a fault's signal comes again when the handler returns
+}
+
+void OnEnd(int sig) { EndBy(sig); }
+
+// A hang-up while the answer is typed: the answer never came. The run ends
+// as at a break (255, no file opened); elsewhere SIGHUP ends the program.
+void OnHangUp(int sig) {
+  if (TypingNow()) {
+    g_break = 1;
+    return;
+  }
+  EndBy(sig);
+}
+
+// The kernel's SIGPIPE for a write to a closed pipe comes from the process
+// itself (or from no process): that write then fails with its error number,
+// as the "Runtime error" line needs. One sent by another process ends the
+// program like the other ending signals.
+void OnPipe(int sig, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_pid != 0 && info->si_pid != getpid()) EndBy(sig);
+}
+
+void OnStop(int sig) {
+  int saved_errno = errno;
+  LendTerminalNow();
+  signal(sig, SIG_DFL);
+  Unblock(sig);
+  raise(sig);  // stops here until continued
+  Install(sig, OnStop);
+  ResumeTerminalNow();
+  errno = saved_errno;
+}
+
+void OnContinue(int) {
+  int saved_errno = errno;
+  ResumeTerminalNow();
+  errno = saved_errno;
+}
+
+void OnResize(int) { NoteTerminalResized(); }
+
+// A signal the caller left ignored (nohup, `trap '' INT`, a batch runner)
+// stays ignored: that was the caller's choice.
+void InstallSignals() {
+  stack_t stack;
+  memset(&stack, 0, sizeof stack);
+  stack.ss_sp = g_signal_stack;
+  stack.ss_size = sizeof g_signal_stack;
+  sigaltstack(&stack, nullptr);
+  for (int sig : {SIGINT, SIGQUIT})
+    if (!IgnoredByCaller(sig)) Install(sig, OnBreak);
+  if (!IgnoredByCaller(SIGHUP)) Install(SIGHUP, OnHangUp, SA_ONSTACK);
+  for (int sig : kEndingSignals)
+    if (!IgnoredByCaller(sig)) Install(sig, OnEnd, SA_ONSTACK);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    if (!IgnoredByCaller(sig)) Install(sig, OnEnd, SA_ONSTACK);
+  for (int sig : kStopSignals)
+    if (!IgnoredByCaller(sig)) Install(sig, OnStop);
+  if (!IgnoredByCaller(SIGCONT)) Install(SIGCONT, OnContinue);
+  if (!IgnoredByCaller(SIGWINCH)) Install(SIGWINCH, OnResize);
+  if (!IgnoredByCaller(SIGPIPE)) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    sigfillset(&action.sa_mask);
+    action.sa_sigaction = OnPipe;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigaction(SIGPIPE, &action, nullptr);
+  }
+  // A write past the file-size limit must fail with EFBIG (a disk write
+  // error, 101) rather than end the run with no word.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 bool TakeBreakMark() {
@@ -48,8 +147,9 @@ bool TakeBreakMark() {
 
 // The terminal, or with none a log of screen lines on standard error.
 std::unique_ptr<Console> TakeConsole() {
+  const bool quit_key_breaks = !IgnoredByCaller(SIGQUIT);
   InstallSignals();
-  std::unique_ptr<Console> terminal = OpenTerminal(&g_break);
+  std::unique_ptr<Console> terminal = OpenTerminal(&g_break, quit_key_breaks);
   if (terminal) return terminal;
   return std::unique_ptr<Console>(
       new LineLog([](const char* bytes, size_t length) { WriteAll(STDERR_FILENO, bytes, length); }, TakeBreakMark));

@@ -2,7 +2,8 @@
 // sent when the screen is due (about 30 times a second), before a key is
 // read, before standard output is written, and at exit. The cursor position is
 // tracked here, never asked of the terminal; all moves are relative, so the
-// banner may start on any row.
+// banner may start on any row. The current line is kept as it stands on the
+// screen, so that it can be drawn again after the program was stopped.
 #include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -18,20 +19,52 @@
 #include <string>
 
 #include "display/utf8.h"
+#include "hosts/posix/key_decoder.h"
 #include "hosts/posix/terminal.h"
 #include "hosts/posix/write_all.h"
 
 namespace phoneidx {
 namespace {
 
-// Raw mode, kept where a signal handler can undo it.
-volatile sig_atomic_t g_raw_active = 0;
-int g_raw_fd = -1;
-struct termios g_saved;
+// The terminal's modes, kept where signal handlers can reach them.
+int g_fd = -1;
+struct termios g_found;  // as the program found it: put back at every way out
+struct termios g_run;    // from the banner to exit: no echo, no flow control
+struct termios g_keys;   // while the answer is typed: raw
+volatile sig_atomic_t g_taken = 0;    // g_found holds the user's modes
+volatile sig_atomic_t g_applied = 0;  // the program's modes are set now
+volatile sig_atomic_t g_typing = 0;   // g_keys rather than g_run
+volatile sig_atomic_t g_redraw = 0;   // resumed: draw the current line again
+volatile sig_atomic_t g_resized = 0;
 
 const long kRefreshNanos = 1000000000L / 30;
-const int kSequenceWaitMs = 50;  // tells a lone Esc from the start of a key's sequence
 const size_t kFlushAt = 4096;
+
+bool InForeground() {
+  pid_t group = tcgetpgrp(g_fd);
+  return group != -1 && group == getpgrp();
+}
+
+// Only a foreground process may change the modes: from the background the
+// attempt would stop it, and the terminal is the shell's then.
+void ApplyModes() {
+  if (g_fd < 0 || !InForeground()) return;
+  if (!g_taken) {
+    if (tcgetattr(g_fd, &g_found) != 0) return;
+    g_run = g_found;
+    g_run.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    g_run.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    g_keys = g_run;
+    g_keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN);
+    g_keys.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    g_keys.c_cc[VMIN] = 1;
+    g_keys.c_cc[VTIME] = 0;
+    g_taken = 1;
+  }
+  if (tcsetattr(g_fd, TCSANOW, g_typing ? &g_keys : &g_run) != 0) return;
+  g_applied = 1;
+  tcflow(g_fd, TCOON);  // output that a Ctrl-S stopped before the program began
+}
 
 long long NowNanos() {
   struct timespec ts;
@@ -52,42 +85,171 @@ bool LocaleIsUtf8() {
   return false;
 }
 
-class Terminal final : public Console {
+class Terminal final : public Console, private ByteSource {
  public:
-  Terminal(int fd, volatile sig_atomic_t* break_mark)
-      : fd_(fd), break_mark_(break_mark), utf8_(LocaleIsUtf8()) {
+  Terminal(int fd, volatile sig_atomic_t* break_mark, int quit_key)
+      : fd_(fd), break_mark_(break_mark), utf8_(LocaleIsUtf8()), decoder_(utf8_, quit_key) {
     ReadWidth();
     out_.reserve(2 * kFlushAt);
+    line_.reserve(256);  // a prompt of 126 characters, or the counter's row
   }
   ~Terminal() override {
     Refresh();
-    EndKeys();
+    RestoreTerminalNow();
     close(fd_);
   }
 
   void WriteText(const char* text, size_t length) override {
+    TakeRedraw();
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
     size_t at = 0;
     while (at < length) {
       size_t size = CharSize(bytes + at, length - at);
-      Advance(static_cast<int>(DisplayWidth(bytes + at, size, utf8_)));
+      int w = static_cast<int>(DisplayWidth(bytes + at, size, utf8_));
+      // A line rewritten in place is cut at the right edge rather than
+      // wrapped, so that it stays on its row.
+      if (in_place_ && (pending_wrap_ || column_ + w - 1 > width_)) break;
+      Advance(w);
       at += size;
     }
-    out_.append(text, length);
+    out_.append(text, at);
+    line_.append(text, at);
     if (out_.size() >= kFlushAt) Refresh();
   }
 
   void EndLine() override {
+    TakeRedraw();
     out_ += "\r\n";
     column_ = 1;
     ++row_;
     pending_wrap_ = false;
+    line_.clear();
+    line_row_ = row_;
+    in_place_ = false;
     Refresh();  // finished lines are shown at once; they are few
   }
 
   int CursorRow() override { return row_; }
 
+  // The counter's move: to a column of the line being written. A column that
+  // the window does not have is its row's start.
   void MoveTo(int column, int row) override {
+    TakeRedraw();
+    if (column > width_) column = 1;
+    Place(column, row);
+    CutLine(static_cast<long>(row - line_row_) * width_ + (column - 1));
+    in_place_ = true;
+  }
+
+  bool RefreshDue() override { return NowNanos() - last_refresh_ >= kRefreshNanos; }
+
+  void Refresh() override {
+    TakeRedraw();
+    if (!out_.empty()) WriteAll(fd_, out_.data(), out_.size());
+    out_.clear();
+    last_refresh_ = NowNanos();
+  }
+
+  void BeginKeys() override {
+    ReadWidth();
+    g_typing = 1;
+    ApplyModes();
+  }
+
+  Key ReadKey() override {
+    Refresh();
+    Key none = {{0, 0, 0, 0}, 0};
+    DecodedKey d = decoder_.Next(*this);
+    switch (d.kind) {
+      case DecodedKey::kKey:
+        return d.key;
+      case DecodedKey::kQuit:
+        *break_mark_ = 1;  // the quit key is the break key while the line is typed
+        return none;
+      case DecodedKey::kGone:
+        // A hang-up or the end of the keyboard: the answer was never given,
+        // so nothing may run on the part typed. It ends as a break does.
+        *break_mark_ = 1;
+        return none;
+      case DecodedKey::kInterrupted:
+        break;
+    }
+    return none;
+  }
+
+  void EraseShown(const uint8_t* bytes, size_t length) override {
+    TakeRedraw();
+    int columns = static_cast<int>(DisplayWidth(bytes, length, utf8_));
+    // Linear position on the wrapped rows of the line being typed.
+    long here = static_cast<long>(row_ - 1) * width_ + (column_ - 1) + (pending_wrap_ ? 1 : 0);
+    long there = here - columns;
+    if (there < 0) there = 0;
+    int row = static_cast<int>(there / width_) + 1;
+    int column = static_cast<int>(there % width_) + 1;
+    Place(column, row);
+    out_.append(static_cast<size_t>(here - there), ' ');
+    Place(column, row);
+    line_.resize(line_.size() >= length ? line_.size() - length : 0);
+  }
+
+  void EndKeys() override {
+    g_typing = 0;
+    ApplyModes();
+  }
+
+  bool TakeBreak() override {
+    if (!*break_mark_) return false;
+    *break_mark_ = 0;
+    return true;
+  }
+
+  void DiscardTypeahead() override {
+    decoder_.Discard();
+    tcflush(fd_, TCIFLUSH);
+  }
+
+ private:
+  void ReadWidth() {
+    g_resized = 0;
+    struct winsize ws;
+    if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) width_ = ws.ws_col;
+  }
+
+  // After a stop the shell has had the screen: the current line is drawn
+  // again from the start of the cursor's row, as it stood.
+  void TakeRedraw() {
+    if (g_resized) ReadWidth();
+    if (!g_redraw) return;
+    g_redraw = 0;
+    out_ = "\r\x1b[K";  // what was held back is part of the line drawn here
+    row_ = line_row_;
+    column_ = 1;
+    pending_wrap_ = false;
+    std::string line;
+    line.swap(line_);
+    // Drawn whole: what it holds fitted the window when it was written.
+    const bool in_place = in_place_;
+    in_place_ = false;
+    WriteText(line.data(), line.size());
+    in_place_ = in_place;
+  }
+
+  // Keeps of the current line what stands before linear position `columns`.
+  void CutLine(long columns) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(line_.data());
+    size_t at = 0;
+    long used = 0;
+    while (at < line_.size()) {
+      size_t size = CharSize(bytes + at, line_.size() - at);
+      long w = static_cast<long>(DisplayWidth(bytes + at, size, utf8_));
+      if (used + w > columns) break;
+      used += w;
+      at += size;
+    }
+    line_.resize(at);
+  }
+
+  void Place(int column, int row) {
     // Formatted in place: the counter moves here many times a second.
     char move[16];
     if (row < row_) out_.append(move, static_cast<size_t>(snprintf(move, sizeof move, "\x1b[%dA", row_ - row)));
@@ -97,92 +259,6 @@ class Terminal final : public Console {
     row_ = row;
     column_ = column;
     pending_wrap_ = false;
-  }
-
-  bool RefreshDue() override { return NowNanos() - last_refresh_ >= kRefreshNanos; }
-
-  void Refresh() override {
-    if (!out_.empty()) WriteAll(fd_, out_.data(), out_.size());
-    out_.clear();
-    last_refresh_ = NowNanos();
-  }
-
-  void BeginKeys() override {
-    ReadWidth();
-    struct termios saved;
-    if (tcgetattr(fd_, &saved) != 0) return;
-    quit_key_ = saved.c_cc[VQUIT];
-    struct termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    g_saved = saved;
-    g_raw_fd = fd_;
-    g_raw_active = 1;
-    if (tcsetattr(fd_, TCSANOW, &raw) != 0) g_raw_active = 0;
-  }
-
-  Key ReadKey() override {
-    Refresh();
-    Key none = {{0, 0, 0, 0}, 0};
-    int b = ReadByte(-1);
-    if (b == kInterrupted) return none;
-    if (b < 0) return Key{{0x0D, 0, 0, 0}, 1};  // the terminal is gone: end the line
-    if (quit_key_ != _POSIX_VDISABLE && b == quit_key_) {
-      *break_mark_ = 1;  // the quit key is the break key while the line is typed
-      return none;
-    }
-    if (b == 0x1B) return ReadEscape();
-    if (b == 0x7F) b = 0x08;  // DEL is Backspace
-    if (b == 0x0A) b = 0x0D;  // LF is Enter too
-    Key key = {{static_cast<uint8_t>(b), 0, 0, 0}, 1};
-    size_t more = utf8_ ? Utf8Continuations(static_cast<uint8_t>(b)) : 0;
-    while (more-- > 0) {
-      int next = ReadByte(kSequenceWaitMs);
-      if (next < 0) break;
-      if ((next & 0xC0) != 0x80) {
-        pushed_back_ = next;
-        break;
-      }
-      key.bytes[key.length++] = static_cast<uint8_t>(next);
-    }
-    return key;
-  }
-
-  void EraseShown(const uint8_t* bytes, size_t length) override {
-    int columns = static_cast<int>(DisplayWidth(bytes, length, utf8_));
-    // Linear position on the wrapped rows of the line being typed.
-    long here = static_cast<long>(row_ - 1) * width_ + (column_ - 1) + (pending_wrap_ ? 1 : 0);
-    long there = here - columns;
-    if (there < 0) there = 0;
-    int row = static_cast<int>(there / width_) + 1;
-    int column = static_cast<int>(there % width_) + 1;
-    MoveTo(column, row);
-    std::string blanks(static_cast<size_t>(here - there), ' ');
-    WriteText(blanks.data(), blanks.size());
-    MoveTo(column, row);
-  }
-
-  void EndKeys() override { RestoreTerminalNow(); }
-
-  bool TakeBreak() override {
-    if (!*break_mark_) return false;
-    *break_mark_ = 0;
-    return true;
-  }
-
-  void DiscardTypeahead() override {
-    pushed_back_ = -1;
-    tcflush(fd_, TCIFLUSH);
-  }
-
- private:
-  static const int kInterrupted = -2;
-
-  void ReadWidth() {
-    struct winsize ws;
-    if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) width_ = ws.ws_col;
   }
 
   size_t CharSize(const uint8_t* bytes, size_t length) const {
@@ -209,78 +285,90 @@ class Terminal final : public Console {
     }
   }
 
-  // A byte from the terminal; -1 when it is gone or `wait_ms` passed,
-  // kInterrupted when a signal set the break mark.
-  int ReadByte(int wait_ms) {
-    if (pushed_back_ >= 0) {
-      int b = pushed_back_;
-      pushed_back_ = -1;
-      return b;
-    }
+  // A byte from the terminal (ByteSource); kNone when it is gone or
+  // `wait_ms` passed, kInterrupted when a signal set the break mark. A stop
+  // and resume, or a resize, is answered here and the wait goes on.
+  int NextByte(int wait_ms) override {
     for (;;) {
       if (wait_ms >= 0) {
         struct pollfd p = {fd_, POLLIN, 0};
         int ready = poll(&p, 1, wait_ms);
         if (ready < 0 && errno == EINTR) {
           if (*break_mark_) return kInterrupted;
+          Refresh();
           continue;
         }
-        if (ready <= 0) return -1;
+        if (ready <= 0) return kNone;
       }
       unsigned char b;
       ssize_t n = ::read(fd_, &b, 1);
       if (n == 1) return b;
       if (n < 0 && errno == EINTR) {
         if (*break_mark_) return kInterrupted;
+        Refresh();
         continue;
       }
-      return -1;
+      return kNone;
     }
-  }
-
-  // Esc alone erases the line; the sequences of cursor and function keys
-  // (CSI "ESC [ ... final" and SS3 "ESC O x") are read whole and ignored.
-  Key ReadEscape() {
-    Key none = {{0, 0, 0, 0}, 0};
-    int next = ReadByte(kSequenceWaitMs);
-    if (next < 0) return Key{{0x1B, 0, 0, 0}, 1};
-    if (next == 'O') {
-      ReadByte(kSequenceWaitMs);
-    } else if (next == '[') {
-      for (;;) {
-        int b = ReadByte(kSequenceWaitMs);
-        if (b < 0 || (b >= 0x40 && b <= 0x7E)) break;
-      }
-    }
-    return none;  // Alt and a key, or a sequence: no character
   }
 
   int fd_;
   volatile sig_atomic_t* break_mark_;
   bool utf8_;
+  KeyDecoder decoder_;
   std::string out_;
+  std::string line_;    // the current line as it stands on the screen
+  int line_row_ = 1;    // the row it begins on
+  bool in_place_ = false;  // it is being rewritten in place: never wrapped
   long long last_refresh_ = 0;
   int width_ = 80;
   int row_ = 1;
   int column_ = 1;  // a command starts on a fresh line
   bool pending_wrap_ = false;
-  int quit_key_ = 0x1C;
-  int pushed_back_ = -1;
 };
 
 }  // namespace
 
 void RestoreTerminalNow() {
-  if (g_raw_active) {
-    tcsetattr(g_raw_fd, TCSANOW, &g_saved);
-    g_raw_active = 0;
+  if (g_applied) {
+    // Keys typed during the run were never the shell's: they go too.
+    tcflush(g_fd, TCIFLUSH);
+    tcsetattr(g_fd, TCSANOW, &g_found);
+    g_applied = 0;
+  }
+  g_fd = -1;  // nothing may take the terminal again, not even a late resume
+}
+
+void LendTerminalNow() {
+  if (!g_applied) return;
+  tcsetattr(g_fd, TCSANOW, &g_found);
+  g_applied = 0;
+}
+
+void ResumeTerminalNow() {
+  if (g_fd < 0) return;
+  if (InForeground()) {
+    ApplyModes();
+    g_redraw = 1;
+  } else {
+    g_applied = 0;  // continued in the background: the shell has the terminal
   }
 }
 
-std::unique_ptr<Console> OpenTerminal(volatile sig_atomic_t* break_mark) {
+void NoteTerminalResized() { g_resized = 1; }
+
+bool TypingNow() { return g_typing != 0; }
+
+std::unique_ptr<Console> OpenTerminal(volatile sig_atomic_t* break_mark, bool quit_key_breaks) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<Console>(new Terminal(fd, break_mark));
+  g_fd = fd;
+  ApplyModes();
+  int quit_key = -1;
+  struct termios modes;
+  if (quit_key_breaks && tcgetattr(fd, &modes) == 0 && modes.c_cc[VQUIT] != _POSIX_VDISABLE)
+    quit_key = modes.c_cc[VQUIT];
+  return std::unique_ptr<Console>(new Terminal(fd, break_mark, quit_key));
 }
 
 }  // namespace phoneidx

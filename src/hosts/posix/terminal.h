@@ -10,12 +10,28 @@
 
 namespace phoneidx {
 
-// Opens the controlling terminal; nullptr when the process has none. The
-// keyboard break is the mark that the host's signal handlers set.
-std::unique_ptr<Console> OpenTerminal(volatile sig_atomic_t* break_mark);
+// Opens the controlling terminal; nullptr when the process has none. From
+// then on, while the program is in the foreground, the terminal does not
+// echo keys and has no output flow control (a Ctrl-S must not hold back a
+// break); the prompt reads keys in raw mode. The keyboard break is the mark
+// that the host's signal handlers set; `quit_key_breaks`: the terminal's quit
+// key is the break while the answer is typed (false when the caller ignores
+// SIGQUIT).
+std::unique_ptr<Console> OpenTerminal(volatile sig_atomic_t* break_mark, bool quit_key_breaks);
 
-// Puts a terminal left in raw mode back as it was. Safe in a signal handler.
+// For the host's signal handlers; all are safe there.
+// Puts the terminal back as it was found and empties its keyboard buffer:
+// the last thing before the program ends.
 void RestoreTerminalNow();
+// Before a stop: the terminal as it was found, for the shell.
+void LendTerminalNow();
+// After a stop: the program's own modes again, if it is in the foreground,
+// and the current line drawn again when the screen is next written.
+void ResumeTerminalNow();
+// The window's size changed: read it again before the next draw.
+void NoteTerminalResized();
+// True while the answer to the prompt is being typed.
+bool TypingNow();
 
 }  // namespace phoneidx
 

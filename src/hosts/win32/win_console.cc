@@ -23,6 +23,8 @@ class WinConsole final : public Console {
   ~WinConsole() override {
     Refresh();
     EndKeys();
+    // Keys typed during the run were the program's, not the next program's.
+    if (in_ != INVALID_HANDLE_VALUE) FlushConsoleInputBuffer(in_);
     CloseHandle(out_);
     if (in_ != INVALID_HANDLE_VALUE) CloseHandle(in_);
   }
@@ -81,10 +83,12 @@ class WinConsole final : public Console {
       DWORD ready = WaitForSingleObject(in_, kBreakPollMs);
       if (*break_mark_) return none;
       if (ready == WAIT_TIMEOUT) continue;
-      if (ready != WAIT_OBJECT_0) return Key{{0x0D, 0, 0, 0}, 1};  // the console is gone: end the line
+      // The console is gone: the answer was never given, so nothing may run
+      // on the part typed. It ends as a break does.
+      if (ready != WAIT_OBJECT_0) return Gone();
       INPUT_RECORD record;
       DWORD count = 0;
-      if (!ReadConsoleInputA(in_, &record, 1, &count)) return Key{{0x0D, 0, 0, 0}, 1};
+      if (!ReadConsoleInputA(in_, &record, 1, &count)) return Gone();
       if (count == 0 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
       const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
       uint8_t c = static_cast<uint8_t>(key.uChar.AsciiChar);
@@ -132,6 +136,11 @@ class WinConsole final : public Console {
   }
 
  private:
+  Key Gone() {
+    InterlockedExchange(break_mark_, 1);
+    return Key{{0, 0, 0, 0}, 0};
+  }
+
   HANDLE out_;
   HANDLE in_;
   volatile long* break_mark_;
