@@ -520,7 +520,6 @@ TEST_F(Dos, QueryDupsWithinItsTable) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "number,record,name,phone1,phone2\r\n555,499,U498,555,\r\n555,500,U499,555,\r\n555,501,U500,555,\r\n");
 }
-}
 
 // Keys typed while the program runs are the program's: at its exit the
 // keyboard buffer is emptied, so the next program (the shell, a batch file's
@@ -539,7 +538,7 @@ TEST_F(Dos, KeysTypedDuringTheRunAreNotLeftForTheNextProgram) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     DosDrive c;
-    DosRun r = c.Run(k.args, {}, k.keys, 0, {"KEYLEFT LEFT.TXT"});
+    DosRun r = c.Run(k.args, {}, k.keys, 0, std::vector<std::string>{"KEYLEFT LEFT.TXT"});
     EXPECT_EQ(r.status, k.status) << r.out;
     EXPECT_EQ(ReadFile(c / "LEFT.TXT"), "0");
   }
