@@ -128,6 +128,9 @@ fi
 if [ -n "$windows_exe" ] && [ -x "$wine" ]; then
   export WINEPREFIX="$work/wine" WINEDEBUG=-all
   HOME="${HOME:-/root}" "$wine" wineboot --init >/dev/null 2>&1
+  # The new prefix is finished only once its first wine server has gone:
+  # a program started before that may find it half made.
+  "${wine}server" -w 2>/dev/null
   win_run() {  # good | fail
     make_drive "$work/p" P && mkdir -p "$work/p/BIN"
     cp "$windows_exe" "$work/p/BIN/PHONEIDX.EXE"

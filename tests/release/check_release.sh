@@ -178,6 +178,7 @@ EOF
     sample_drive "$work/d-win"
     export WINEPREFIX="$work/wine" WINEDEBUG=-all
     HOME="${HOME:-/root}" "$wine" wineboot --init >/dev/null 2>&1
+    "${wine}server" -w 2>/dev/null  # the new prefix is finished once its server has gone
     ln -sfn "$work/d-win" "$WINEPREFIX/dosdevices/d:"
     out=$(cd "$work/zip" && "$wine" PHONEIDX.EXE 'D:\BBS' </dev/null 2>/dev/null)
     status=$?
