@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "run_program.h"
+
 namespace test_pty {
 
 inline long long NowMs() {
@@ -79,6 +81,7 @@ class Session {
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
       setsid();
+      test_run::DefaultSignals();
       ioctl(slave_, TIOCSCTTY, 0);
       int null_fd = open("/dev/null", O_RDWR);
       dup2(null_fd, 0);

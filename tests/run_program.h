@@ -48,6 +48,19 @@ struct Result {
   std::string err;
 };
 
+// In a child before exec: every signal at its default and none blocked, as
+// a shell starts a command, whatever the test runner was handed (a runner
+// started in the background or by nohup has SIGINT and SIGQUIT ignored, and
+// the program would rightly keep them so). Tests that want a signal ignored
+// say so themselves.
+inline void DefaultSignals() {
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 inline Result Run(const std::string& program, const Options& options) {
   int out_pipe[2], err_pipe[2], in_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe");
@@ -55,6 +68,7 @@ inline Result Run(const std::string& program, const Options& options) {
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     setsid();
+    DefaultSignals();
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);

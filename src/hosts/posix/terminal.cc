@@ -37,6 +37,7 @@ volatile sig_atomic_t g_typing = 0;   // g_keys rather than g_run
 volatile sig_atomic_t g_redraw = 0;   // resumed: draw the current line again
 volatile sig_atomic_t g_resized = 0;
 
+const int kSignalCheckMs = 100;  // how late a signal met just before a wait may be answered
 const long kRefreshNanos = 1000000000L / 30;
 const size_t kFlushAt = 4096;
 
@@ -290,16 +291,20 @@ class Terminal final : public Console, private ByteSource {
   // and resume, or a resize, is answered here and the wait goes on.
   int NextByte(int wait_ms) override {
     for (;;) {
-      if (wait_ms >= 0) {
-        struct pollfd p = {fd_, POLLIN, 0};
-        int ready = poll(&p, 1, wait_ms);
-        if (ready < 0 && errno == EINTR) {
-          if (*break_mark_) return kInterrupted;
-          Refresh();
-          continue;
-        }
-        if (ready <= 0) return kNone;
+      // A signal that comes just before the wait begins wakes nothing: the
+      // wait is cut into slices, and a break or a resume found between two
+      // of them is answered at once.
+      if (*break_mark_) return kInterrupted;
+      if (g_redraw || g_resized) Refresh();
+      struct pollfd p = {fd_, POLLIN, 0};
+      int ready = poll(&p, 1, wait_ms >= 0 ? wait_ms : kSignalCheckMs);
+      if (ready < 0 && errno == EINTR) {
+        if (*break_mark_) return kInterrupted;
+        Refresh();
+        continue;
       }
+      if (ready == 0 && wait_ms < 0) continue;
+      if (ready <= 0) return kNone;
       unsigned char b;
       ssize_t n = ::read(fd_, &b, 1);
       if (n == 1) return b;
