@@ -44,12 +44,10 @@ void Dialogue::EndLine() {
   CheckBreak();
 }
 
-void Dialogue::Counter(int32_t i, Files& files, const UserFile& users) {
+void Dialogue::Counter(int32_t i) {
   if (broken_) return;
   counter_held_ = true;
   counter_i_ = i;
-  counter_files_ = &files;
-  counter_users_ = &users;
   if (screen_.RefreshDue()) {
     DrawCounter();
     screen_.Refresh();

@@ -29,7 +29,13 @@ class Dialogue {
   // counter reaches the screen. Drawing is put off until the screen is due for
   // a refresh or something else is written, so that a fast loop costs neither
   // terminal output nor a size check per record.
-  void Counter(int32_t i, Files& files, const UserFile& users);
+  void Counter(int32_t i);
+  // The user file whose record count the counter shows; set once, before
+  // the loop.
+  void CountRecordsOf(Files& files, const UserFile& users) {
+    counter_files_ = &files;
+    counter_users_ = &users;
+  }
   // Draws a counter that is still held back.
   void Settle();
 

@@ -72,8 +72,9 @@ int RunIndex(const Roles& roles) {
   failure = CountRecords(files, users, &total);
   if (failure.error) return Stop(roles, dialogue, failure);
   UserRecord record;
+  dialogue.CountRecordsOf(files, users);
   for (int32_t i = 1; i <= total; ++i) {
-    dialogue.Counter(i, files, users);
+    dialogue.Counter(i);
     if (dialogue.broken()) return kBreakStatus;
     failure = ReadNextRecord(files, users, &record);
     if (failure.error) return Stop(roles, dialogue, failure);
