@@ -75,9 +75,9 @@ Failure CountRecords(Files& files, const UserFile& users, int32_t* total) {
   return Ok();
 }
 
-Failure ReadNextRecord(Files& files, const UserFile& users, UserRecord* record) {
+Failure FinishNextRecord(Files& files, const UserFile& users, UserRecord* record, intptr_t tried) {
   size_t got = 0;
-  DosError error = files.Read(users.file, record->bytes, kUserRecordSize, &got);
+  DosError error = files.FinishRead(users.file, record->bytes, kUserRecordSize, tried, &got);
   if (error) return Fail(error, Step::kUsersRead);
   if (got < kUserRecordSize) return Fail(kShortRead, Step::kUsersRead);
   return Ok();

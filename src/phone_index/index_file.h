@@ -9,6 +9,7 @@
 
 #include "bbs_files/bbs_files.h"
 #include "failure/failure.h"
+#include "phone_index/key_checksum.h"
 #include "roles/files.h"
 
 namespace phoneidx {
@@ -29,7 +30,34 @@ struct IndexFile {
 
 // Creates (or empties) `bbs_home` + "PHONE.IDX" and writes the signature.
 Failure CreateIndex(Files& files, const char* bbs_home, size_t home_length, IndexFile* out);
-Failure AddEntry(Files& files, const IndexFile& index, const UserRecord& record);
+
+// The record loop's writes, inline for the reason ReadNextRecord is: the
+// loop itself makes the host's transfer call (see Files::TryWrite).
+const size_t kKeyBytes = 4;
+Failure FinishKeyWrite(Files& files, const IndexFile& index, const uint8_t* bytes, intptr_t tried, Step step);
+inline Failure WriteKey(Files& files, const IndexFile& index, uint32_t key, Step step) {
+  const uint8_t bytes[kKeyBytes] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
+                                    static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 24)};
+  const intptr_t tried = files.TryWrite(index.file, bytes, kKeyBytes);
+  if (tried == static_cast<intptr_t>(kKeyBytes)) return Ok();
+  return FinishKeyWrite(files, index, bytes, tried, step);
+}
+
+inline uint32_t KeyOfName(const UserRecord& record) {
+  const Field name = Name(record);
+  return NameKey(name.bytes, name.length);
+}
+inline uint32_t KeyOfPhone(Field phone) { return PhoneKey(phone.bytes, phone.length); }
+
+inline Failure AddEntry(Files& files, const IndexFile& index, const UserRecord& record) {
+  // Each key is derived and written before the next is derived, so that a run
+  // that stops part-way leaves every key it got to.
+  Failure failure = WriteKey(files, index, KeyOfName(record), Step::kIndexNameKey);
+  if (failure.error) return failure;
+  failure = WriteKey(files, index, KeyOfPhone(Phone2(record)), Step::kIndexPhone2Key);
+  if (failure.error) return failure;
+  return WriteKey(files, index, KeyOfPhone(Phone1(record)), Step::kIndexPhone1Key);
+}
 Failure CloseIndex(Files& files, const IndexFile& index);
 
 }  // namespace phoneidx

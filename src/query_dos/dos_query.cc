@@ -10,7 +10,7 @@
 namespace phoneidx {
 namespace {
 
-const int kTrouble = 2;
+const int kTrouble = kDosQueryTrouble;
 const size_t kMaxWords = 8;
 const size_t kMaxColumns = 7;
 
@@ -98,7 +98,7 @@ class Writer {
     buffer_[used_++] = c;
   }
   TextSink& sink_;
-  char buffer_[256];
+  char buffer_[128];
   size_t used_ = 0;
   size_t blanks_ = 0;
 };
@@ -451,10 +451,8 @@ class Duplicates : public RowSource {
         if (m == g_groups[g].first) {
           // The group's number: the digits of the phone with this key.
           for (const Field& phone : PhonesOf(record_)) {
-            uint8_t digits[255];
-            size_t n = DigitsOnly(phone.bytes, phone.length, digits);
-            if (n && KeyOfBytes(digits, n) == member.key && SecondHash(digits, n) == member.second) {
-              for (size_t k = 0; k < n; ++k) number[k] = digits[k];
+            size_t n = DigitsOnly(phone.bytes, phone.length, number);
+            if (n && KeyOfBytes(number, n) == member.key && SecondHash(number, n) == member.second) {
               number_length = n;
               break;
             }
@@ -645,46 +643,48 @@ int Verify(Bbs& bbs, Writer& out, bool quiet_when_current, Writer& err) {
   return 0;
 }
 
-int Answer(const Request& request, Bbs& bbs, Writer& out, Writer& err) {
-  const char* c = request.command;
-  if (Same(c, "verify")) return Verify(bbs, out, false, err);
-  if (Same(c, "dump")) {
-    const bool with_users = bbs.users.file != nullptr && bbs.records == bbs.index.entries;
-    if (bbs.users.file != nullptr && !with_users) {
-      err.Text("phoneidx-query: warning: the record count changed; names are left out");
-      err.EndLine();
-    }
-    Table table(out, request.csv, kDumpHeadings, with_users ? 7 : 4, true);
-    Dump dump(bbs, with_users);
-    DosError error = table.Print(dump);
-    return error ? bbs.Problem("read", bbs.index_name, error) : 0;
+// Each answer is a function of its own, never inlined into the others: the
+// stack shares the one segment with the dups tables, and inlined together
+// the answers' records and tables took room side by side, not in turn.
+#define PHONEQRY_OWN_FRAME __attribute__((noinline))
+
+PHONEQRY_OWN_FRAME int AnswerDump(const Request& request, Bbs& bbs, Writer& out, Writer& err) {
+  const bool with_users = bbs.users.file != nullptr && bbs.records == bbs.index.entries;
+  if (bbs.users.file != nullptr && !with_users) {
+    err.Text("phoneidx-query: warning: the record count changed; names are left out");
+    err.EndLine();
   }
-  const int fresh = Verify(bbs, out, true, err);
-  if (fresh == kTrouble) return fresh;
-  const uint64_t first = FirstOfLast(bbs, request.last);
-  if (Same(c, "dups")) {
-    if (bbs.Common() - first > kDosDupsRecords) {
-      err.Text("phoneidx-query: dups here looks at no more than ");
-      err.Decimal(kDosDupsRecords);
-      err.Text(" records at once, and ");
-      err.Decimal(bbs.Common() - first);
-      err.Text(" are asked for; give --last N");
-      err.EndLine();
-      return kTrouble;
-    }
-    size_t groups = 0;
-    DosError error = GatherGroups(bbs, first, &groups);
-    Table table(out, request.csv, kDupsHeadings, 5, false);
-    Duplicates dups(bbs, groups);
-    if (!error) error = table.Print(dups);
-    if (error) return bbs.Problem("read", bbs.users_name, error);
-    if (table.rows() == 0 && !request.csv) {
-      out.Text("No two users share a phone number.");
-      out.EndLine();
-    }
-    return 0;
+  Table table(out, request.csv, kDumpHeadings, with_users ? 7 : 4, true);
+  Dump dump(bbs, with_users);
+  DosError error = table.Print(dump);
+  return error ? bbs.Problem("read", bbs.index_name, error) : 0;
+}
+
+PHONEQRY_OWN_FRAME int AnswerDups(const Request& request, Bbs& bbs, uint64_t first, Writer& out, Writer& err) {
+  if (bbs.Common() - first > kDosDupsRecords) {
+    err.Text("phoneidx-query: dups here looks at no more than ");
+    err.Decimal(kDosDupsRecords);
+    err.Text(" records at once, and ");
+    err.Decimal(bbs.Common() - first);
+    err.Text(" are asked for; give --last N");
+    err.EndLine();
+    return kTrouble;
   }
-  const bool by_name = Same(c, "name");
+  size_t groups = 0;
+  DosError error = GatherGroups(bbs, first, &groups);
+  Table table(out, request.csv, kDupsHeadings, 5, false);
+  Duplicates dups(bbs, groups);
+  if (!error) error = table.Print(dups);
+  if (error) return bbs.Problem("read", bbs.users_name, error);
+  if (table.rows() == 0 && !request.csv) {
+    out.Text("No two users share a phone number.");
+    out.EndLine();
+  }
+  return 0;
+}
+
+PHONEQRY_OWN_FRAME int AnswerMatches(const Request& request, Bbs& bbs, uint64_t first, Writer& out, Writer& err) {
+  const bool by_name = Same(request.command, "name");
   uint8_t wanted[255];
   const size_t operand_length = Length(request.operand);
   const size_t n = operand_length > sizeof wanted ? sizeof wanted : operand_length;
@@ -700,6 +700,17 @@ int Answer(const Request& request, Bbs& bbs, Writer& out, Writer& err) {
     err.EndLine();
   }
   return table.rows() == 0 ? 1 : 0;
+}
+
+PHONEQRY_OWN_FRAME int Answer(const Request& request, Bbs& bbs, Writer& out, Writer& err) {
+  const char* c = request.command;
+  if (Same(c, "verify")) return Verify(bbs, out, false, err);
+  if (Same(c, "dump")) return AnswerDump(request, bbs, out, err);
+  const int fresh = Verify(bbs, out, true, err);
+  if (fresh == kTrouble) return fresh;
+  const uint64_t first = FirstOfLast(bbs, request.last);
+  if (Same(c, "dups")) return AnswerDups(request, bbs, first, out, err);
+  return AnswerMatches(request, bbs, first, out, err);
 }
 
 // One name as stored and as DOS resolves it; true when of the kind wanted.
@@ -725,7 +736,7 @@ bool ShowPath(HostPaths& paths, const char* label, const FileName& name, PathSta
 
 // Where HOME came from and whether each file a run needs is there: 0 when
 // they all are, 1 when not.
-int Paths(Files& files, HostPaths& paths, const BbsHome& found, Writer& out) {
+PHONEQRY_OWN_FRAME int Paths(Files& files, HostPaths& paths, const BbsHome& found, Writer& out) {
   if (found.length == 0) {
     out.Text("HOME        none: give HOME, or set PROBOARD or PB");
     out.EndLine();
@@ -760,6 +771,31 @@ int Paths(Files& files, HostPaths& paths, const BbsHome& found, Writer& out) {
   JoinFileName(home.text, home.length, "PHONE.IDX", &name);
   ShowPath(paths, "PHONE.IDX", name, PathState::kFile, "", out);
   return good ? 0 : 1;
+}
+
+// USERS.BBS opened from the directory CONFIG.PRO names; 0, or the status of
+// a problem told.
+PHONEQRY_OWN_FRAME int OpenUsers(Bbs& bbs, const BbsHome& home) {
+  UserFileDir dir;
+  Failure failure = ReadUserFileDir(bbs.files, home.text, home.length, &dir);
+  if (failure.error) {
+    FileName config;
+    JoinFileName(home.text, home.length, "CONFIG.PRO", &config);
+    return bbs.Problem(failure.step == Step::kConfigOpen ? "open" : "read", config, failure.error);
+  }
+  JoinFileName(dir.text, dir.length, "USERS.BBS", &bbs.users_name);
+  failure = OpenUserFile(bbs.files, dir, &bbs.users);
+  if (failure.error) {
+    bbs.users.file = nullptr;
+    return bbs.Problem("open", bbs.users_name, failure.error);
+  }
+  bbs.records = WholeRecords(bbs.files.Size(bbs.users.file));
+  return 0;
+}
+
+PHONEQRY_OWN_FRAME bool HasDigits(const char* text) {
+  uint8_t digits[127];
+  return DigitsOnly(reinterpret_cast<const uint8_t*>(text), Length(text), digits) != 0;
 }
 
 int Run(Files& files, Environment& environment, HostPaths& paths, Writer& out, Writer& err) {
@@ -797,11 +833,7 @@ int Run(Files& files, Environment& environment, HostPaths& paths, Writer& out, W
   if (request.last && !operand && !Same(c, "dups")) return Usage(err, "--last is for find, name and dups");
   if (operand) request.operand = rest[1];
   if (rest_count > (operand ? 2u : 1u)) request.home = rest[rest_count - 1];
-  if (Same(c, "find")) {
-    uint8_t digits[127];
-    if (DigitsOnly(reinterpret_cast<const uint8_t*>(request.operand), Length(request.operand), digits) == 0)
-      return Usage(err, "the NUMBER has no digits: ", request.operand);
-  }
+  if (Same(c, "find") && !HasDigits(request.operand)) return Usage(err, "the NUMBER has no digits: ", request.operand);
 
   HomeEnvironment home_environment(environment, request.home);
   BbsHome home;
@@ -828,23 +860,7 @@ int Run(Files& files, Environment& environment, HostPaths& paths, Writer& out, W
     err.EndLine();
     status = kTrouble;
   } else {
-    UserFileDir dir;
-    Failure failure = ReadUserFileDir(files, home.text, home.length, &dir);
-    FileName config;
-    JoinFileName(home.text, home.length, "CONFIG.PRO", &config);
-    int users_status = 0;
-    if (failure.error) {
-      users_status = bbs.Problem(failure.step == Step::kConfigOpen ? "open" : "read", config, failure.error);
-    } else {
-      JoinFileName(dir.text, dir.length, "USERS.BBS", &bbs.users_name);
-      failure = OpenUserFile(files, dir, &bbs.users);
-      if (failure.error) {
-        bbs.users.file = nullptr;
-        users_status = bbs.Problem("open", bbs.users_name, failure.error);
-      } else {
-        bbs.records = WholeRecords(files.Size(bbs.users.file));
-      }
-    }
+    const int users_status = OpenUsers(bbs, home);
     // dump shows the index alone when USERS.BBS cannot be read.
     if (users_status && !Same(c, "dump")) status = users_status;
     else status = Answer(request, bbs, out, err);

@@ -28,6 +28,9 @@ class TextSink {
 // refused with exit 2 and a word about --last N.
 const size_t kDosDupsRecords = 500;
 
+// The exit status of a run that could not answer (usage, files, damage).
+const int kDosQueryTrouble = 2;
+
 // The whole program on a DOS command tail: the exit status.
 int RunDosQuery(Files& files, Environment& environment, HostPaths& paths, TextSink& out, TextSink& err);
 

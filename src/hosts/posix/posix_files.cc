@@ -21,12 +21,12 @@ int SystemGetFlags(int fd) { return ::fcntl(fd, F_GETFL); }
 int SystemSetFlags(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); }
 int SystemFtruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 off_t SystemLseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
-ssize_t SystemRead(int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); }
-ssize_t SystemWrite(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 int SystemClose(int fd) { return ::close(fd); }
 
-const PosixFileCalls kSystemCalls = {SystemOpen,      SystemFstat, SystemGetFlags, SystemSetFlags, SystemFtruncate,
-                                     SystemLseek,     SystemRead,  SystemWrite,    SystemClose};
+// read and write are the C library's own, not wrapped: the record loop's
+// attempts jump straight to them (see TryRead).
+const PosixFileCalls kSystemCalls = {SystemOpen,  SystemFstat, SystemGetFlags, SystemSetFlags, SystemFtruncate,
+                                     SystemLseek, ::read,      ::write,        SystemClose};
 PosixFileCalls g_calls = kSystemCalls;
 
 DosError FromErrno(FileOp op, const std::string& path = std::string()) {
@@ -147,27 +147,52 @@ DosError PosixFiles::Seek(HostFile* file, uint32_t position) {
 }
 
 DosError PosixFiles::Read(HostFile* file, void* buffer, size_t size, size_t* done) {
+  if (size == 0) {
+    *done = 0;
+    return 0;
+  }
+  return FinishRead(file, buffer, size, FileCalls().read(file->fd, buffer, size), done);
+}
+
+intptr_t PosixFiles::TryRead(HostFile* file, void* buffer, size_t size) {
+  return FileCalls().read(file->fd, buffer, size);
+}
+
+// `tried` is what read returned; errno still tells why it failed.
+DosError PosixFiles::FinishRead(HostFile* file, void* buffer, size_t size, intptr_t tried, size_t* done) {
   *done = 0;
   char* at = static_cast<char*>(buffer);
-  while (*done < size) {
-    ssize_t n = FileCalls().read(file->fd, at + *done, size - *done);
+  for (ssize_t n = tried;; n = FileCalls().read(file->fd, at + *done, size - *done)) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return FromErrno(FileOp::kRead);
     if (n == 0) break;  // end of file: a short read
     *done += static_cast<size_t>(n);
+    if (*done >= size) break;
   }
   return 0;
 }
 
 DosError PosixFiles::Write(HostFile* file, const void* data, size_t size, size_t* done) {
+  if (size == 0) {
+    *done = 0;
+    return 0;
+  }
+  return FinishWrite(file, data, size, FileCalls().write(file->fd, data, size), done);
+}
+
+intptr_t PosixFiles::TryWrite(HostFile* file, const void* data, size_t size) {
+  return FileCalls().write(file->fd, data, size);
+}
+
+DosError PosixFiles::FinishWrite(HostFile* file, const void* data, size_t size, intptr_t tried, size_t* done) {
   *done = 0;
   const char* at = static_cast<const char*>(data);
-  while (*done < size) {
-    ssize_t n = FileCalls().write(file->fd, at + *done, size - *done);
+  for (ssize_t n = tried;; n = FileCalls().write(file->fd, at + *done, size - *done)) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return FromErrno(FileOp::kWrite);
     if (n == 0) break;
     *done += static_cast<size_t>(n);
+    if (*done >= size) break;
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 // segment; the answer goes to handle 1, messages to handle 2.
 #include "hosts/dos/dos_host.h"
 #include "hosts/dos/dos_paths.h"
+#include "hosts/dos/stack_guard.h"
 #include "query_dos/dos_query.h"
 
 namespace {
@@ -21,9 +22,16 @@ class HandleSink : public phoneidx::TextSink {
 }  // namespace
 
 extern "C" int dos_main() {
+  phoneidx::dos::PaintStackRoom();
   phoneidx::DosHost host;
   host.files().OpenForReadingOnly();
   phoneidx::DosPaths paths;
   HandleSink out(1), err(2);
-  return phoneidx::RunDosQuery(host.files(), host.roles().environment, paths, out, err);
+  const int status = phoneidx::RunDosQuery(host.files(), host.roles().environment, paths, out, err);
+  if (!phoneidx::dos::StackGuardIntact()) {
+    const char kOverrun[] = "phoneidx-query: the stack ran into the program's tables; the answer may be wrong\r\n";
+    err.Write(kOverrun, sizeof kOverrun - 1);
+    return phoneidx::kDosQueryTrouble;
+  }
+  return status;
 }
