@@ -67,7 +67,7 @@ TEST(KeyChecksum, WordwiseKeysMatchTheBitwiseDefinition) {
   };
   unsigned long seed = 7;
   auto next = [&seed] { return static_cast<unsigned>((seed = seed * 6364136223846793005ul + 1) >> 33); };
-  uint8_t buffer[255 + 8];
+  uint8_t buffer[255 + 8 + kFieldSlack];
   for (int mix = 0; mix <= 4; ++mix) {
     for (size_t length = 0; length <= 255; ++length) {
       for (size_t start = 0; start < 8; ++start) {
@@ -79,9 +79,15 @@ TEST(KeyChecksum, WordwiseKeysMatchTheBitwiseDefinition) {
           if (b >= '0' && b <= '9') digits.push_back(b);
         }
         std::copy(s.begin(), s.end(), buffer + start);
+        // The slack the record keys may read holds digits and letters: none
+        // of them may count.
+        for (size_t k = 0; k < kFieldSlack; ++k) buffer[start + length + k] = static_cast<uint8_t>("7a9Z"[next() % 4]);
         ASSERT_EQ(KeyChecksum(buffer + start, length), bitwise(s)) << mix << " " << length << " " << start;
         ASSERT_EQ(NameKey(buffer + start, length), bitwise(upper)) << mix << " " << length << " " << start;
         ASSERT_EQ(PhoneKey(buffer + start, length), bitwise(digits)) << mix << " " << length << " " << start;
+        ASSERT_EQ(NameKeyInRecord(buffer + start, length), bitwise(upper)) << mix << " " << length << " " << start;
+        ASSERT_EQ(PhoneKeyInRecord(buffer + start, length), bitwise(digits)) << mix << " " << length << " " << start;
+        ASSERT_EQ(PhoneKeyByPositions(buffer + start, length), bitwise(digits)) << mix << " " << length << " " << start;
       }
     }
   }

@@ -3,18 +3,6 @@
 #include "text/file_name.h"
 
 namespace phoneidx {
-namespace {
-
-const size_t kPhone1Offset = 387;
-const size_t kPhone2Offset = 403;
-
-Field CountedStringAt(const UserRecord& record, size_t offset) {
-  // The length byte is taken as stored; at most 255 bytes follow, which stay
-  // inside the record from every field offset used here.
-  return Field{record.bytes + offset + 1, record.bytes[offset]};
-}
-
-}  // namespace
 
 Failure ReadUserFileDir(Files& files, const char* bbs_home, size_t home_length, UserFileDir* out) {
   FileName name;
@@ -42,10 +30,6 @@ Failure ReadUserFileDir(Files& files, const char* bbs_home, size_t home_length, 
   out->length = length;
   return Ok();
 }
-
-Field Name(const UserRecord& record) { return CountedStringAt(record, 0); }
-Field Phone1(const UserRecord& record) { return CountedStringAt(record, kPhone1Offset); }
-Field Phone2(const UserRecord& record) { return CountedStringAt(record, kPhone2Offset); }
 
 Failure OpenUserFile(Files& files, const UserFileDir& dir, UserFile* out) {
   FileName name;

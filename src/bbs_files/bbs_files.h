@@ -34,13 +34,22 @@ struct Field {
   size_t length;
 };
 
-struct UserRecord {
+struct alignas(64) UserRecord {
   uint8_t bytes[kUserRecordSize];
 };
 
-Field Name(const UserRecord& record);
-Field Phone1(const UserRecord& record);
-Field Phone2(const UserRecord& record);
+const size_t kNameOffset = 0;
+const size_t kPhone1Offset = 387;
+const size_t kPhone2Offset = 403;
+
+inline Field CountedStringAt(const UserRecord& record, size_t offset) {
+  // The length byte is taken as stored; at most 255 bytes follow, which stay
+  // inside the record from every field offset used here.
+  return Field{record.bytes + offset + 1, record.bytes[offset]};
+}
+inline Field Name(const UserRecord& record) { return CountedStringAt(record, kNameOffset); }
+inline Field Phone1(const UserRecord& record) { return CountedStringAt(record, kPhone1Offset); }
+inline Field Phone2(const UserRecord& record) { return CountedStringAt(record, kPhone2Offset); }
 
 struct UserFile {
   HostFile* file;

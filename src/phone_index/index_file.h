@@ -43,11 +43,14 @@ inline Failure WriteKey(Files& files, const IndexFile& index, uint32_t key, Step
   return FinishKeyWrite(files, index, bytes, tried, step);
 }
 
+// Whatever its length byte says, a field's bytes end early enough in the
+// record that the slack the faster keys read past them is still inside it.
+static_assert(kPhone2Offset + 1 + 255 + kFieldSlack <= kUserRecordSize, "the keys' slack lies inside the record");
 inline uint32_t KeyOfName(const UserRecord& record) {
   const Field name = Name(record);
-  return NameKey(name.bytes, name.length);
+  return NameKeyInRecord(name.bytes, name.length);
 }
-inline uint32_t KeyOfPhone(Field phone) { return PhoneKey(phone.bytes, phone.length); }
+inline uint32_t KeyOfPhone(Field phone) { return PhoneKeyInRecord(phone.bytes, phone.length); }
 
 inline Failure AddEntry(Files& files, const IndexFile& index, const UserRecord& record) {
   // Each key is derived and written before the next is derived, so that a run

@@ -24,7 +24,8 @@ namespace {
 // A word of input is taken whole where the machine is little-endian: 8 bytes
 // on 64-bit hosts, 4 on 32-bit ones, where 64-bit arithmetic would be made of
 // pairs of 32-bit steps (DOS among them).
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && \
+// A build for size (PHONEIDX_SMALL_KEYS) keeps only the one table.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(PHONEIDX_SMALL_KEYS) && \
     (defined(__x86_64__) || defined(__aarch64__) || defined(_M_X64) || defined(__i386__))
 #define PHONEIDX_WORDWISE 1
 #if defined(__x86_64__) || defined(__aarch64__) || defined(_M_X64)
@@ -188,6 +189,112 @@ uint32_t PhoneKey(const uint8_t* bytes, size_t length) {
     if (static_cast<uint8_t>(bytes[k] - 0x30) < 10) r = Step(r, bytes[k]);
   return r;
 }
+
+// --- Keys of fields inside a user record ------------------------------------
+//
+// The register's change is linear in the bytes, so a phone's key is the XOR
+// of one table entry per digit, chosen by the digit and by how many digits
+// follow it, and of what the all-ones start becomes after all of them: the
+// digits are looked up side by side, without being gathered first.
+#if !defined(PHONEIDX_SMALL_KEYS)
+namespace {
+
+const size_t kPositionDigits = 15;         // a phone field's room
+const size_t kNoDigit = kPositionDigits * 10;  // an entry of nothing
+
+struct PositionTables {
+  uint32_t digit_at[kNoDigit + 1];        // [digits after it * 10 + digit]
+  uint32_t ones_after[kPositionDigits + 1];  // the start after k digits
+};
+
+constexpr uint32_t AfterZeros(uint32_t r, size_t zeros) {
+  for (size_t k = 0; k < zeros; ++k) r = CrcTable.entry[r & 0xFFu] ^ (r >> 8);
+  return r;
+}
+
+constexpr PositionTables MakePositionTables() {
+  PositionTables t{};
+  for (size_t after = 0; after < kPositionDigits; ++after)
+    for (size_t d = 0; d < 10; ++d) t.digit_at[after * 10 + d] = AfterZeros(CrcTable.entry[0x30 + d], after);
+  for (size_t k = 0; k <= kPositionDigits; ++k) t.ones_after[k] = AfterZeros(0xFFFFFFFFu, k);
+  return t;
+}
+
+constexpr PositionTables Positions = MakePositionTables();
+
+}  // namespace
+
+uint32_t PhoneKeyByPositions(const uint8_t* bytes, size_t length) {
+  if (length > kPositionDigits) return PhoneKey(bytes, length);
+  uint32_t r = 0;
+  size_t after = 0;
+  for (size_t k = length; k-- > 0;) {
+    const uint8_t d = static_cast<uint8_t>(bytes[k] - 0x30);
+    if (d < 10) r ^= Positions.digit_at[after++ * 10 + d];
+  }
+  return r ^ Positions.ones_after[after];
+}
+#endif
+
+#if PHONEIDX_WORDWISE && (defined(__x86_64__) || defined(__aarch64__) || defined(_M_X64))
+namespace {
+
+// The register after the low `n` bytes of `w` (1 to 8): the bytes are moved
+// to the top of the word, where the slicing tables take the zeros below
+// them as nothing; what of the register they do not cover is shifted on.
+inline uint32_t StepLast(uint32_t r, uint64_t w, size_t n) {
+  const uint64_t x = (w ^ r) << (64 - 8 * n);
+  return StepWord(0, x) ^ static_cast<uint32_t>((static_cast<uint64_t>(r) >> (4 * n)) >> (4 * n));
+}
+
+inline uint64_t UpperCasedWord(uint64_t w) { return w - (InRange(w, 0x61, 0x7A) >> 2); }
+
+// The low `n` bytes of a word (0 to 8) as all ones.
+inline uint64_t LowBytes(size_t n) { return n >= 8 ? ~0ull : (1ull << (8 * n)) - 1; }
+
+// Per byte of the word: digits after it * 10 + the digit, or the empty
+// entry. `after_beyond` digits follow the whole word.
+inline uint64_t EntryIndexes(uint64_t w, size_t inside, uint64_t* digits_in_word, uint64_t after_beyond) {
+  const uint64_t one = (InRange(w, 0x30, 0x39) >> 7) & LowBytes(inside);  // 1 for each digit
+  const uint64_t up_to = one * kOnes;                                       // digits up to each byte
+  *digits_in_word = up_to >> 56;
+  const uint64_t after = (*digits_in_word + after_beyond) * kOnes - up_to;  // no byte borrows
+  const uint64_t mark = one * 0xFFu;
+  return (((after << 3) + (after << 1) + (w & (kOnes * 0x0Fu))) & mark) | (kOnes * kNoDigit & ~mark);
+}
+
+inline uint32_t EntriesOf(uint64_t x) {
+  const uint32_t* e = Positions.digit_at;
+  return (e[x & 0xFFu] ^ e[(x >> 8) & 0xFFu]) ^ (e[(x >> 16) & 0xFFu] ^ e[(x >> 24) & 0xFFu]) ^
+         (e[(x >> 32) & 0xFFu] ^ e[(x >> 40) & 0xFFu]) ^ (e[(x >> 48) & 0xFFu] ^ e[x >> 56]);
+}
+
+}  // namespace
+
+uint32_t NameKeyInRecord(const uint8_t* bytes, size_t length) {
+  uint32_t r = 0xFFFFFFFFu;
+  for (; length > 8; length -= 8, bytes += 8) r = StepWord(r, UpperCasedWord(Load(bytes)));
+  return length ? StepLast(r, UpperCasedWord(Load(bytes)), length) : r;
+}
+
+// Sixteen bytes at once, with no branch on what they hold: each byte's
+// table entry is chosen within the word, the digits after each byte counted
+// by one multiplication per word.
+uint32_t PhoneKeyInRecord(const uint8_t* bytes, size_t length) {
+  if (length == 0) return 0xFFFFFFFFu;  // a phone left blank, as the second one often is
+  if (length > kPositionDigits) return PhoneKey(bytes, length);
+  uint64_t high_digits = 0, low_digits = 0;
+  const uint64_t high = EntryIndexes(Load(bytes + 8), length > 8 ? length - 8 : 0, &high_digits, 0);
+  const uint64_t low = EntryIndexes(Load(bytes), length, &low_digits, high_digits);
+  return EntriesOf(low) ^ EntriesOf(high) ^ Positions.ones_after[low_digits + high_digits];
+}
+#elif !defined(PHONEIDX_SMALL_KEYS)
+uint32_t NameKeyInRecord(const uint8_t* bytes, size_t length) { return NameKey(bytes, length); }
+uint32_t PhoneKeyInRecord(const uint8_t* bytes, size_t length) { return PhoneKeyByPositions(bytes, length); }
+#else
+uint32_t NameKeyInRecord(const uint8_t* bytes, size_t length) { return NameKey(bytes, length); }
+uint32_t PhoneKeyInRecord(const uint8_t* bytes, size_t length) { return PhoneKey(bytes, length); }
+#endif
 
 size_t UpperCaseAscii(const uint8_t* in, size_t length, uint8_t* out) {
   for (size_t k = 0; k < length; ++k) {

@@ -28,6 +28,16 @@ size_t DigitsOnly(const uint8_t* in, size_t length, uint8_t* out);
 uint32_t NameKey(const uint8_t* bytes, size_t length);
 uint32_t PhoneKey(const uint8_t* bytes, size_t length);
 
+// The same keys of fields inside a user record, made faster by reading up
+// to kFieldSlack bytes past `length` (never used): a record always has them
+// after its Name, Phone1 and Phone2, whatever their length bytes say.
+const size_t kFieldSlack = 16;
+uint32_t NameKeyInRecord(const uint8_t* bytes, size_t length);
+uint32_t PhoneKeyInRecord(const uint8_t* bytes, size_t length);
+// The portable way of PhoneKeyInRecord (reads nothing past `length`), for
+// hosts without SSE2; tests check it on every host.
+uint32_t PhoneKeyByPositions(const uint8_t* bytes, size_t length);
+
 }  // namespace phoneidx
 
 #endif
