@@ -39,23 +39,44 @@ DosError DosFiles::Seek(HostFile* file, uint32_t position) {
 }
 
 DosError DosFiles::Read(HostFile* file, void* buffer, size_t size, size_t* done) {
+  if (size == 0) {
+    *done = 0;
+    return 0;
+  }
+  return FinishRead(file, buffer, size, TryRead(file, buffer, size), done);
+}
+
+intptr_t DosFiles::TryRead(HostFile* file, void* buffer, size_t size) {
+  return DosTransfer(0x3F00, file->handle, size, buffer, &tried_error_);
+}
+
+DosError DosFiles::FinishRead(HostFile* file, void* buffer, size_t size, intptr_t tried, size_t* done) {
   *done = 0;
-  while (*done < size) {
-    Regs r = DosRegs(0x3F00, file->handle, static_cast<uint16_t>(size - *done),
-               Offset(static_cast<uint8_t*>(buffer) + *done));
-    if (DosError error = DosCall(r)) return error;
-    if (r.ax == 0) break;  // end of file: a short read
-    *done += r.ax;
+  if (tried < 0) return tried_error_;
+  for (uint16_t got = static_cast<uint16_t>(tried); got != 0;) {  // none: the end of the file
+    *done += got;
+    if (*done >= size) break;
+    const intptr_t more = DosTransfer(0x3F00, file->handle, size - *done, static_cast<uint8_t*>(buffer) + *done, &tried_error_);
+    if (more < 0) return tried_error_;
+    got = static_cast<uint16_t>(more);
   }
   return 0;
 }
 
 DosError DosFiles::Write(HostFile* file, const void* data, size_t size, size_t* done) {
-  *done = 0;
+  return FinishWrite(file, data, size, TryWrite(file, data, size), done);
+}
+
+intptr_t DosFiles::TryWrite(HostFile* file, const void* data, size_t size) {
   if (size == 0) return 0;  // a write of nothing would cut the file here
-  Regs r = DosRegs(0x4000, file->handle, static_cast<uint16_t>(size), Offset(data));
-  if (DosError error = DosCall(r)) return error;
-  *done = r.ax;  // fewer than asked: the disk is full
+  return DosTransfer(0x4000, file->handle, size, data, &tried_error_);
+}
+
+// Fewer bytes than asked: the disk is full; DOS is not asked again.
+DosError DosFiles::FinishWrite(HostFile*, const void*, size_t, intptr_t tried, size_t* done) {
+  *done = 0;
+  if (tried < 0) return tried_error_;
+  *done = static_cast<size_t>(tried);
   return 0;
 }
 
