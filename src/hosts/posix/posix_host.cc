@@ -109,23 +109,11 @@ void OnResize(int) { NoteTerminalResized(); }
 
 // A signal the caller left ignored (nohup, `trap '' INT`, a batch runner)
 // stays ignored: that was the caller's choice.
-void InstallSignals() {
-  stack_t stack;
-  memset(&stack, 0, sizeof stack);
-  stack.ss_sp = g_signal_stack;
-  stack.ss_size = sizeof g_signal_stack;
-  sigaltstack(&stack, nullptr);
+//
+// With or without a terminal: the break, SIGPIPE and SIGXFSZ.
+void InstallRunSignals() {
   for (int sig : {SIGINT, SIGQUIT})
     if (!IgnoredByCaller(sig)) Install(sig, OnBreak);
-  if (!IgnoredByCaller(SIGHUP)) Install(SIGHUP, OnHangUp, SA_ONSTACK);
-  for (int sig : kEndingSignals)
-    if (!IgnoredByCaller(sig)) Install(sig, OnEnd, SA_ONSTACK);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-    if (!IgnoredByCaller(sig)) Install(sig, OnEnd, SA_ONSTACK);
-  for (int sig : kStopSignals)
-    if (!IgnoredByCaller(sig)) Install(sig, OnStop);
-  if (!IgnoredByCaller(SIGCONT)) Install(SIGCONT, OnContinue);
-  if (!IgnoredByCaller(SIGWINCH)) Install(SIGWINCH, OnResize);
   if (!IgnoredByCaller(SIGPIPE)) {
     struct sigaction action;
     memset(&action, 0, sizeof action);
@@ -139,6 +127,27 @@ void InstallSignals() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+// Only once a terminal is there: every handler below does what the signal's
+// own action does, after putting the terminal's modes back or before taking
+// them again. With no terminal they would change nothing and cost two
+// system calls each at every start.
+void InstallTerminalSignals() {
+  stack_t stack;
+  memset(&stack, 0, sizeof stack);
+  stack.ss_sp = g_signal_stack;
+  stack.ss_size = sizeof g_signal_stack;
+  sigaltstack(&stack, nullptr);
+  if (!IgnoredByCaller(SIGHUP)) Install(SIGHUP, OnHangUp, SA_ONSTACK);
+  for (int sig : kEndingSignals)
+    if (!IgnoredByCaller(sig)) Install(sig, OnEnd, SA_ONSTACK);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    if (!IgnoredByCaller(sig)) Install(sig, OnEnd, SA_ONSTACK);
+  for (int sig : kStopSignals)
+    if (!IgnoredByCaller(sig)) Install(sig, OnStop);
+  if (!IgnoredByCaller(SIGCONT)) Install(SIGCONT, OnContinue);
+  if (!IgnoredByCaller(SIGWINCH)) Install(SIGWINCH, OnResize);
+}
+
 bool TakeBreakMark() {
   if (!g_break) return false;
   g_break = 0;
@@ -148,8 +157,8 @@ bool TakeBreakMark() {
 // The terminal, or with none a log of screen lines on standard error.
 std::unique_ptr<Console> TakeConsole() {
   const bool quit_key_breaks = !IgnoredByCaller(SIGQUIT);
-  InstallSignals();
-  std::unique_ptr<Console> terminal = OpenTerminal(&g_break, quit_key_breaks);
+  InstallRunSignals();
+  std::unique_ptr<Console> terminal = OpenTerminal(&g_break, quit_key_breaks, InstallTerminalSignals);
   if (terminal) return terminal;
   return std::unique_ptr<Console>(
       new LineLog([](const char* bytes, size_t length) { WriteAll(STDERR_FILENO, bytes, length); }, TakeBreakMark));

@@ -364,9 +364,10 @@ void NoteTerminalResized() { g_resized = 1; }
 
 bool TypingNow() { return g_typing != 0; }
 
-std::unique_ptr<Console> OpenTerminal(volatile sig_atomic_t* break_mark, bool quit_key_breaks) {
+std::unique_ptr<Console> OpenTerminal(volatile sig_atomic_t* break_mark, bool quit_key_breaks, void (*before_modes)()) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  before_modes();
   g_fd = fd;
   ApplyModes();
   int quit_key = -1;

@@ -16,8 +16,9 @@ namespace phoneidx {
 // break); the prompt reads keys in raw mode. The keyboard break is the mark
 // that the host's signal handlers set; `quit_key_breaks`: the terminal's quit
 // key is the break while the answer is typed (false when the caller ignores
-// SIGQUIT).
-std::unique_ptr<Console> OpenTerminal(volatile sig_atomic_t* break_mark, bool quit_key_breaks);
+// SIGQUIT). `before_modes` runs once the terminal is found, before its
+// modes change: the host's handlers that put them back go in there.
+std::unique_ptr<Console> OpenTerminal(volatile sig_atomic_t* break_mark, bool quit_key_breaks, void (*before_modes)());
 
 // For the host's signal handlers; all are safe there.
 // Puts the terminal back as it was found and empties its keyboard buffer:
