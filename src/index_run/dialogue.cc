@@ -44,15 +44,9 @@ void Dialogue::EndLine() {
   CheckBreak();
 }
 
-void Dialogue::Counter(int32_t i) {
-  if (broken_) return;
-  counter_held_ = true;
-  counter_i_ = i;
-  if (screen_.RefreshDue()) {
-    DrawCounter();
-    screen_.Refresh();
-  }
-  CheckBreak();
+void Dialogue::RefreshCounter() {
+  DrawCounter();
+  screen_.Refresh();
 }
 
 void Dialogue::Settle() {
@@ -67,10 +61,6 @@ void Dialogue::DrawCounter() {
   n += FormatInt32(RecordCount(*counter_files_, *counter_users_), text + n);
   screen_.MoveTo(kCounterColumn, screen_.CursorRow());
   screen_.WriteText(text, n);
-}
-
-void Dialogue::CheckBreak() {
-  if (keyboard_.TakeBreak()) AnswerBreak();
 }
 
 void Dialogue::BreakAfterKeys() { AnswerBreak(); }

@@ -28,8 +28,15 @@ class Dialogue {
   // The counter for record i: i, "/", and the record count at the moment the
   // counter reaches the screen. Drawing is put off until the screen is due for
   // a refresh or something else is written, so that a fast loop costs neither
-  // terminal output nor a size check per record.
-  void Counter(int32_t i);
+  // terminal output nor a size check per record. Inline: it runs for every
+  // record, between the system calls.
+  void Counter(int32_t i) {
+    if (broken_) return;
+    counter_held_ = true;
+    counter_i_ = i;
+    if (screen_.RefreshDue()) RefreshCounter();
+    CheckBreak();
+  }
   // The user file whose record count the counter shows; set once, before
   // the loop.
   void CountRecordsOf(Files& files, const UserFile& users) {
@@ -47,9 +54,12 @@ class Dialogue {
   bool broken() const { return broken_; }
 
  private:
-  void CheckBreak();
+  void CheckBreak() {
+    if (keyboard_.TakeBreak()) AnswerBreak();
+  }
   void AnswerBreak();
   void DrawCounter();
+  void RefreshCounter();
 
   Screen& screen_;
   Keyboard& keyboard_;

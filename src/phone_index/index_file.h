@@ -53,13 +53,18 @@ inline uint32_t KeyOfName(const UserRecord& record) {
 inline uint32_t KeyOfPhone(Field phone) { return PhoneKeyInRecord(phone.bytes, phone.length); }
 
 inline Failure AddEntry(Files& files, const IndexFile& index, const UserRecord& record) {
-  // Each key is derived and written before the next is derived, so that a run
-  // that stops part-way leaves every key it got to.
-  Failure failure = WriteKey(files, index, KeyOfName(record), Step::kIndexNameKey);
+  // The three keys first, then their writes one after the other: deriving
+  // cannot fail, so a run that stops part-way still leaves every key written
+  // before, and the system's three writes run back to back, on what the one
+  // before left in the caches.
+  const uint32_t name_key = KeyOfName(record);
+  const uint32_t phone2_key = KeyOfPhone(Phone2(record));
+  const uint32_t phone1_key = KeyOfPhone(Phone1(record));
+  Failure failure = WriteKey(files, index, name_key, Step::kIndexNameKey);
   if (failure.error) return failure;
-  failure = WriteKey(files, index, KeyOfPhone(Phone2(record)), Step::kIndexPhone2Key);
+  failure = WriteKey(files, index, phone2_key, Step::kIndexPhone2Key);
   if (failure.error) return failure;
-  return WriteKey(files, index, KeyOfPhone(Phone1(record)), Step::kIndexPhone1Key);
+  return WriteKey(files, index, phone1_key, Step::kIndexPhone1Key);
 }
 Failure CloseIndex(Files& files, const IndexFile& index);
 
