@@ -3,6 +3,7 @@
 
     python3 bench/run.py [--build build] [--windows build-windows] [--dos build-dos]
                          [--rounds 100] [--records 20000] [--dos-records 20000] [--cpu N]
+                         [--keep FILE]
 
 The floor of each host is a small C program in bench/floor/ that makes
 exactly the system calls an index run needs and nothing else: CONFIG.PRO
@@ -22,9 +23,9 @@ as this bench took before, scattered several times more (it sets the
 luckiest run of one program against the luckiest of the other), and so did
 longer runs over fewer rounds.
 
-Beside each figure stands the same median over each quarter of the rounds in
-turn (over each round where there are fewer than eight). When all of them
-fall on the figure's side of a check's line, the verdict is firm. When one
+Beside each figure stands the same figure taken over each quarter of the
+rounds in turn (over each round where there are fewer than eight). When all
+of them fall on the figure's side of a check's line, the verdict is firm. When one
 does not, the rounds are run as many times again and the figure is taken
 over all of them; a verdict still not firm then says so. The lines never
 move.
@@ -37,8 +38,11 @@ move.
   the floor is each round's phoneidx less its floor: what phoneidx adds,
   whatever a system call costs here. In a pseudo-terminal: the same, less a
   0-record run in a pseudo-terminal.
-- Whole runs over 0 and 100 records: wall time from fork to exit, the ratio
-  in each of 10 x --rounds rounds.
+- Whole runs over 0 and 100 records: wall time from fork to exit, in each
+  of 10 x --rounds rounds; the ratio of the two programs' tenth percentiles,
+  not a median: a run of a millisecond is mostly what else the machine did
+  meanwhile, and in trials the medians grew with the machine's load while
+  the tenth percentiles, each program's least disturbed runs, stayed put.
 - Terminal: 200000 records with no terminal, in a pseudo-terminal read at
   9600 baud and in one read at full speed, in each of --rounds / 14 rounds;
   the cost of 9600 baud is each round's wall time at 9600 baud over its wall
@@ -59,9 +63,11 @@ move.
   moves it by a few hundred KiB from run to run).
 
 All runs are kept on one processor, the idlest when the bench starts (or
---cpu N). Hosts whose build or tools are missing are skipped and said so.
+--cpu N); after each timed part the bench says how busy the machine was
+meanwhile. Hosts whose build or tools are missing are skipped and said so.
 """
 import argparse
+import json
 import os
 import re
 import shutil
@@ -108,6 +114,7 @@ def make_bbs(build, data, name, count, wild=False, dir_string=None):
         subprocess.run(cmd + [str(count), folder], check=True)
         with open(stamp, "w") as f:
             f.write(want)
+        os.sync()  # written out now rather than while runs are timed
     assert os.path.getsize(users) == count * RECORD
     return folder
 
@@ -158,21 +165,31 @@ def heap_allocs(argv):
     return int(match.group(1).replace(",", "")) if match else None
 
 
-class Figure:
-    """A timed figure: the median of the rounds' own values, and that median
-    over each quarter of the rounds in turn (over each round where there are
-    fewer than eight), which shows how far it moves along the bench."""
+def low(values):
+    """The tenth percentile (interpolated)."""
+    v = sorted(values)
+    at = 0.1 * (len(v) - 1)
+    i = int(at)
+    return v[i] + (v[min(i + 1, len(v) - 1)] - v[i]) * (at - i)
 
-    def __init__(self, values):
+
+class Figure:
+    """A timed figure: an estimate over the rounds (by default the median of
+    the rounds' own values), and the same estimate over each quarter of the
+    rounds in turn (over each round where there are fewer than eight), which
+    shows how far it moves along the bench."""
+
+    def __init__(self, values, estimate=statistics.median, name="median"):
         self.values = values
-        self.value = statistics.median(values)
+        self.name = name
+        self.value = estimate(values)
         n = len(values)
         if n >= 8:
             self.parts_name = "quarters"
-            self.parts = [statistics.median(values[i * n // 4:(i + 1) * n // 4]) for i in range(4)]
+            self.parts = [estimate(values[i * n // 4:(i + 1) * n // 4]) for i in range(4)]
         else:
             self.parts_name = "rounds"
-            self.parts = list(values)
+            self.parts = [estimate([v]) for v in values]
 
     def firm(self, line):
         """Every part falls on the figure's side of the line."""
@@ -186,7 +203,8 @@ class Figure:
 
     def how(self, form, unit, line):
         firm = "firm" if self.firm(line) else "NOT FIRM: the %s fall on both sides of the line" % self.parts_name
-        return "%s%s, median of %d rounds; %s: %s" % (form % self.value, unit, len(self.values), self.spread(form), firm)
+        return "%s%s, %s of %d rounds; %s: %s" % (form % self.value, unit, self.name, len(self.values),
+                                                 self.spread(form), firm)
 
 
 class Checks:
@@ -220,10 +238,14 @@ def rounds(count, jobs, results=None):
     return results
 
 
-def measured(count, jobs, figures_of, lines):
+KEPT = {}  # every timed run's measurements by section, for --keep
+
+
+def measured(section, count, jobs, figures_of, lines):
     """count rounds of the jobs, and as many again once if a figure is not
     firm against its line. figures_of makes {name: Figure} of the results;
     lines gives the line of each figure that a check holds to one."""
+    before = (ticks(), os.times())
     results = rounds(count, jobs)
     figures = figures_of(results)
     unsure = [name for name, line in lines.items() if not figures[name].firm(line)]
@@ -231,6 +253,8 @@ def measured(count, jobs, figures_of, lines):
         print("    (%s not firm after %d rounds: %d rounds more)" % (", ".join(unsure), count, count))
         results = rounds(count, jobs, results)
         figures = figures_of(results)
+    print("    meanwhile: %s" % load_since(before))
+    KEPT[section] = results
     return results, figures
 
 
@@ -266,7 +290,7 @@ def per_record(args, build, data, checks):
         figures["terminal"] = Figure([b / a for a, b in zip(f, t)])
         return figures
     lines = {"ratio everyday": 1.10, "ratio wild": 1.20, "beyond everyday": 0.100, "terminal": 1.20}
-    _, fig = measured(args.rounds, jobs, figures_of, lines)
+    _, fig = measured("per record", args.rounds, jobs, figures_of, lines)
     print("    records    floor us/rec  phoneidx us/rec  ratio (%s)          beyond the floor us/rec (%s)"
           % (fig["ratio everyday"].parts_name, fig["beyond everyday"].parts_name))
     for kind in homes:
@@ -277,7 +301,8 @@ def per_record(args, build, data, checks):
           % (fig["terminal"].value, fig["terminal"].spread("%.3f")))
     checks.figure("per everyday record <= 1.10 x floor", fig["ratio everyday"], 1.10, " x")
     checks.figure("per wild record <= 1.20 x floor", fig["ratio wild"], 1.20, " x")
-    checks.figure("user-space work per everyday record beyond the floor <= 0.100 us", fig["beyond everyday"], 0.100, " us")
+    checks.figure("user-space work per everyday record beyond the floor <= 0.100 us", fig["beyond everyday"], 0.100,
+                  " us")
     checks.figure("per everyday record in a terminal <= 1.20 x floor", fig["terminal"], 1.20, " x")
 
 
@@ -287,24 +312,28 @@ def whole_runs(args, build, data, checks):
     homes = {0: make_bbs(build, data, "everyday-0", 0), 100: make_bbs(build, data, "everyday-100", 100)}
     count = 10 * args.rounds
     print("POSIX, whole runs: wall time from fork to exit, floor and phoneidx back to back in each round;"
-          " medians of the rounds' own values")
+          " each program's tenth percentile over the rounds")
     jobs = []
     for c, home in homes.items():
         jobs.append(("floor %d" % c, lambda h=home: plain(build, [floor, h])))
         jobs.append(("phoneidx %d" % c, lambda h=home: plain(build, [phoneidx, h])))
 
+    def low_ratio(pairs):
+        return low(p for _, p in pairs) / low(f for f, _ in pairs)
+
     def figures_of(res):
         figures = {}
         for c in homes:
             f, p = [r["wall"] for r in res["floor %d" % c]], [r["wall"] for r in res["phoneidx %d" % c]]
-            figures.update({"floor %d" % c: Figure(f), "phoneidx %d" % c: Figure(p),
-                            "ratio %d" % c: Figure([b / a for a, b in zip(f, p)])})
+            figures.update({"floor %d" % c: Figure(f, low), "phoneidx %d" % c: Figure(p, low),
+                            "ratio %d" % c: Figure(list(zip(f, p)), low_ratio, "tenth percentiles' ratio")})
         return figures
-    _, fig = measured(count, jobs, figures_of, {"ratio 0": 1.25, "ratio 100": 1.25})
+    _, fig = measured("whole runs", count, jobs, figures_of, {"ratio 0": 1.25, "ratio 100": 1.25})
     for c in homes:
         ratio = fig["ratio %d" % c]
         print("    %3d records: floor %.3f ms, phoneidx %.3f ms, %.3f x (%s)" % (
-            c, fig["floor %d" % c].value * 1e3, fig["phoneidx %d" % c].value * 1e3, ratio.value, ratio.spread("%.3f")))
+            c, fig["floor %d" % c].value * 1e3, fig["phoneidx %d" % c].value * 1e3, ratio.value,
+            ratio.spread("%.3f")))
         checks.figure("whole run over %d records <= 1.25 x floor" % c, ratio, 1.25, " x")
 
 
@@ -324,7 +353,7 @@ def terminal(args, build, data, checks):
 
     def figures_of(res):
         return {"9600": Figure([s["wall"] / q["wall"] for q, s in zip(res["none"], res["9600"])])}
-    res, fig = measured(count, jobs, figures_of, {"9600": 1.20})
+    res, fig = measured("terminal", count, jobs, figures_of, {"9600": 1.20})
     slow = fig["9600"]
     print("    9600 baud: %.3f s against %.3f s with no terminal, %.3f x (%s)" % (
         statistics.median(r["wall"] for r in res["9600"]), statistics.median(r["wall"] for r in res["none"]),
@@ -445,7 +474,7 @@ def wine(args, build, data, checks):
             return [(a["cpu"] - b["cpu"]) / n * 1e6 for a, b in zip(res["%s %d" % (who, n)], res["%s 0" % who])]
         f, p = per("floor"), per("phoneidx")
         return {"floor": Figure(f), "phoneidx": Figure(p), "ratio": Figure([b / a for a, b in zip(f, p)])}
-    _, fig = measured(args.rounds, jobs, figures_of, {"ratio": 1.10})
+    _, fig = measured("wine", args.rounds, jobs, figures_of, {"ratio": 1.10})
     checks.add("PHONE.IDX of %d records under Wine is the keys' definition" % n,
                written[n] == expected_index(os.path.join(homes[n], "USERS.BBS")),
                "every byte compared with zlib's CRC-32")
@@ -479,9 +508,9 @@ def dosbox(args, build, data, checks):
             os.path.exists(index) and os.remove(index)
             r = run(build, ["--no-tty"], ["dosbox", "-conf", conf, "-noconsole"], env)
             with open(index, "rb") as f:
-                written[program, count] = f.read()
-            if len(written[program, count]) != 4 + 12 * count:
-                raise SystemExit("%s under DOSBox wrote %d bytes of PHONE.IDX" % (program, len(written[program, count])))
+                index_bytes = written[program, count] = f.read()
+            if len(index_bytes) != 4 + 12 * count:
+                raise SystemExit("%s under DOSBox wrote %d bytes of PHONE.IDX" % (program, len(index_bytes)))
             return r
         return go
 
@@ -500,7 +529,7 @@ def dosbox(args, build, data, checks):
             return [(r["wall"] - start) / n * 1e6 for r in res["%s %d" % (who, n)]]
         f, p = per("floor"), per("phoneidx")
         return {"floor": Figure(f), "phoneidx": Figure(p), "ratio": Figure([b / a for a, b in zip(f, p)])}
-    _, fig = measured(count, jobs, figures_of, {"ratio": 1.25})
+    _, fig = measured("dosbox", count, jobs, figures_of, {"ratio": 1.25})
     checks.add("PHONE.IDX of %d records under DOSBox is the keys' definition" % n,
                written["PHONEIDX", n] == expected_index(os.path.join(homes[n], "USERS.BBS")),
                "every byte compared with zlib's CRC-32")
@@ -509,24 +538,44 @@ def dosbox(args, build, data, checks):
     checks.figure("DOS under DOSBox per record <= 1.25 x int 21h floor", fig["ratio"], 1.25, " x")
 
 
+def ticks():
+    """Clock ticks of each processor so far, from /proc/stat: (busy, all)."""
+    out = {}
+    with open("/proc/stat") as f:
+        for line in f:
+            m = re.match(r"^cpu(\d+) (.*)$", line)
+            if m:
+                v = [int(x) for x in m.group(2).split()[:8]]  # to steal time; guest time is in user time
+                out[int(m.group(1))] = (sum(v) - v[3] - v[4], sum(v))
+    return out
+
+
 def quietest_cpu():
     """The processor that was idlest over a moment: every run is kept on it,
     so that the programs compared share one core (processors of a virtual
     machine need not be equally fast) and the others' load moves elsewhere."""
-    def sample():
-        idle = {}
-        with open("/proc/stat") as f:
-            for line in f:
-                m = re.match(r"^cpu(\d+) (.*)$", line)
-                if m:
-                    v = [int(x) for x in m.group(2).split()]
-                    idle[int(m.group(1))] = v[3] + v[4]
-        return idle
     allowed = os.sched_getaffinity(0)
-    a = sample()
+    a = ticks()
     subprocess.run(["sleep", "0.5"])
-    b = sample()
-    return max((c for c in allowed if c in a and c in b), key=lambda c: b[c] - a[c])
+    b = ticks()
+    return min((c for c in allowed if c in a and c in b), key=lambda c: b[c][0] - a[c][0])
+
+
+def load_since(before):
+    """How busy the machine was since before = (ticks(), os.times()): the
+    other processors, and the work on this one that was not the bench's nor
+    that of a run it waited for (a Wine server's is such work)."""
+    then, then_own = before
+    now, own = ticks(), os.times()
+    cpu, = os.sched_getaffinity(0)
+    others = [c for c in now if c != cpu and c in then]
+    busy = sum(now[c][0] - then[c][0] for c in others) / max(1, sum(now[c][1] - then[c][1] for c in others))
+    ours = sum(own[:4]) - sum(then_own[:4])  # seconds, the bench and the runs it waited for
+    tick = os.sysconf("SC_CLK_TCK")
+    here = (now[cpu][0] - then[cpu][0]) / tick - ours
+    span = max(1e-9, (now[cpu][1] - then[cpu][1]) / tick)
+    return "the other processors %.0f%% busy, other work %.0f%% of processor %d" % (
+        100 * busy, max(0.0, 100 * here / span), cpu)
 
 
 def main():
@@ -538,6 +587,7 @@ def main():
     parser.add_argument("--records", type=int, default=20000, help="records of a timed run per record")
     parser.add_argument("--dos-records", type=int, default=20000)
     parser.add_argument("--cpu", type=int, help="the processor to run on (default: the idlest)")
+    parser.add_argument("--keep", help="a file to write every timed run's measurements to (JSON)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     args.windows = os.path.abspath(args.windows)
@@ -555,6 +605,9 @@ def main():
     terminal(args, build, data, checks)
     wine(args, build, data, checks)
     dosbox(args, build, data, checks)
+    if args.keep:
+        with open(args.keep, "w") as f:
+            json.dump(KEPT, f)
     return 1 if checks.report() else 0
 
 
