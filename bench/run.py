@@ -38,13 +38,20 @@ move.
   the floor is each round's phoneidx less its floor: what phoneidx adds,
   whatever a system call costs here. In a pseudo-terminal: the same, less a
   0-record run in a pseudo-terminal.
+  The user-space work is a time, not a ratio, and it moves with the speed
+  of the machine, which on a shared virtual machine changes by up to a
+  third within minutes with no sign of it inside the machine (no steal
+  time, no load: its host's other guests), while the ratios hardly move.
+  So it is read a second time at the speed of the floor's fastest tenth of
+  rounds, each round's difference scaled by that floor time over the
+  round's own, and its verdict is firm only when both readings agree.
 - Whole runs over 0 and 100 records: wall time from fork to exit, in each
   of 10 x --rounds rounds; the ratio of the two programs' tenth percentiles,
   not a median: a run of a millisecond is mostly what else the machine did
   meanwhile, and in trials the medians grew with the machine's load while
   the tenth percentiles, each program's least disturbed runs, stayed put.
 - Terminal: 200000 records with no terminal, in a pseudo-terminal read at
-  9600 baud and in one read at full speed, in each of --rounds / 14 rounds;
+  9600 baud and in one read at full speed, in each of --rounds / 7 rounds;
   the cost of 9600 baud is each round's wall time at 9600 baud over its wall
   time with no terminal. The bound on the output holds for every run in a
   terminal.
@@ -179,10 +186,11 @@ class Figure:
     rounds in turn (over each round where there are fewer than eight), which
     shows how far it moves along the bench."""
 
-    def __init__(self, values, estimate=statistics.median, name="median"):
+    def __init__(self, values, estimate=statistics.median, name="median", also=None):
         self.values = values
         self.name = name
         self.value = estimate(values)
+        self.also = also or {}  # other readings of the figure, {what: value}, that a firm verdict agrees with
         n = len(values)
         if n >= 8:
             self.parts_name = "quarters"
@@ -192,8 +200,9 @@ class Figure:
             self.parts = [estimate([v]) for v in values]
 
     def firm(self, line):
-        """Every part falls on the figure's side of the line."""
-        return all((part <= line) == (self.value <= line) for part in self.parts)
+        """Every part and every other reading falls on the figure's side of
+        the line."""
+        return all((v <= line) == (self.value <= line) for v in self.parts + list(self.also.values()))
 
     def range(self, form):
         return "%s..%s" % (form % min(self.parts), form % max(self.parts))
@@ -202,9 +211,11 @@ class Figure:
         return "%s %s" % (self.parts_name, self.range(form))
 
     def how(self, form, unit, line):
-        firm = "firm" if self.firm(line) else "NOT FIRM: the %s fall on both sides of the line" % self.parts_name
-        return "%s%s, %s of %d rounds; %s: %s" % (form % self.value, unit, self.name, len(self.values),
-                                                 self.spread(form), firm)
+        also = "".join("; %s %s" % (what, form % v) for what, v in self.also.items())
+        firm = "firm" if self.firm(line) else "NOT FIRM: its %s%s fall on both sides of the line" % (
+            self.parts_name, " and readings" if self.also else "")
+        return "%s%s, %s of %d rounds; %s%s: %s" % (form % self.value, unit, self.name, len(self.values),
+                                                   self.spread(form), also, firm)
 
 
 class Checks:
@@ -283,9 +294,14 @@ def per_record(args, build, data, checks):
         figures = {}
         for kind in homes:
             f, p = per("floor " + kind, "floor 0"), per("phoneidx " + kind, "phoneidx 0")
+            ratios = [b / a for a, b in zip(f, p)]
+            # Each round's difference at the speed of the floor's fastest
+            # tenth: d * fast / f = (ratio - 1) * fast, so its median is this.
+            fast = low(f)
+            at_fast = {"at the floor's fastest tenth (%.3f us/rec)" % fast: (statistics.median(ratios) - 1) * fast}
             figures.update({"floor " + kind: Figure(f), "phoneidx " + kind: Figure(p),
-                            "ratio " + kind: Figure([b / a for a, b in zip(f, p)]),
-                            "beyond " + kind: Figure([b - a for a, b in zip(f, p)])})
+                            "ratio " + kind: Figure(ratios),
+                            "beyond " + kind: Figure([b - a for a, b in zip(f, p)], also=at_fast)})
         f, t = per("floor everyday", "floor 0"), per("pty everyday", "pty 0")
         figures["terminal"] = Figure([b / a for a, b in zip(f, t)])
         return figures
@@ -297,6 +313,8 @@ def per_record(args, build, data, checks):
         print("    %-9s  %12.3f  %15.3f  %5.3f (%s)  %6.3f (%s)" % (
             kind, fig["floor " + kind].value, fig["phoneidx " + kind].value, fig["ratio " + kind].value,
             fig["ratio " + kind].range("%.3f"), fig["beyond " + kind].value, fig["beyond " + kind].range("%.3f")))
+    print("    beyond the floor at the speed of the floor's fastest tenth: %s" % ", ".join(
+        "%.3f us %s" % (list(fig["beyond " + kind].also.values())[0], kind) for kind in homes))
     print("    in a pseudo-terminal (its 0-record run there taken off): %.3f x floor (%s)"
           % (fig["terminal"].value, fig["terminal"].spread("%.3f")))
     checks.figure("per everyday record <= 1.10 x floor", fig["ratio everyday"], 1.10, " x")
@@ -342,7 +360,7 @@ def terminal(args, build, data, checks):
     home = make_bbs(build, data, "everyday-%d" % LONG_RUN, LONG_RUN)
     zero = make_bbs(build, data, "everyday-0", 0)
     subprocess.run([os.path.join(build, "bench", "bench_seq_read"), os.path.join(home, "USERS.BBS")], check=True)
-    count = max(3, args.rounds // 14)
+    count = max(3, args.rounds // 7)
     print("POSIX, terminal, %d records: wall time with no terminal, at 9600 baud and at full speed in each round"
           % LONG_RUN)
     # A slow remote terminal must not hold the run up: the counter is drawn
