@@ -39,17 +39,18 @@ move.
   whatever a system call costs here. In a pseudo-terminal: the same, less a
   0-record run in a pseudo-terminal.
   The user-space work is a time, not a ratio, and it moves with the speed
-  of the machine, which on a shared virtual machine changes by up to a
-  third within minutes with no sign of it inside the machine (no steal
-  time, no load: its host's other guests), while the ratios hardly move.
+  of the machine, which on a shared virtual machine changes by a third and
+  more within minutes, often with no sign of it inside the machine (no
+  steal time, no load: its host's other guests), while the ratios hardly
+  move.
   So it is read a second time at the speed of the floor's fastest tenth of
   rounds, each round's difference scaled by that floor time over the
   round's own, and its verdict is firm only when both readings agree.
 - Whole runs over 0 and 100 records: wall time from fork to exit, in each
   of 10 x --rounds rounds; the ratio of the two programs' tenth percentiles,
   not a median: a run of a millisecond is mostly what else the machine did
-  meanwhile, and in trials the medians grew with the machine's load while
-  the tenth percentiles, each program's least disturbed runs, stayed put.
+  meanwhile, and in trials the medians grew with the machine's load far
+  more than the tenth percentiles, each program's least disturbed runs.
 - Terminal: 200000 records with no terminal, in a pseudo-terminal read at
   9600 baud and in one read at full speed, in each of --rounds / 7 rounds;
   the cost of 9600 baud is each round's wall time at 9600 baud over its wall
