@@ -4,10 +4,6 @@
 
 namespace phoneidx {
 
-IndexEntry DeriveEntry(const UserRecord& record) {
-  return IndexEntry{KeyOfName(record), KeyOfPhone(Phone2(record)), KeyOfPhone(Phone1(record))};
-}
-
 Failure CreateIndex(Files& files, const char* bbs_home, size_t home_length, IndexFile* out) {
   FileName name;
   JoinFileName(bbs_home, home_length, "PHONE.IDX", &name);

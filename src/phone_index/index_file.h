@@ -22,8 +22,6 @@ struct IndexEntry {
   uint32_t Phone1Key;
 };
 
-IndexEntry DeriveEntry(const UserRecord& record);
-
 struct IndexFile {
   HostFile* file;
 };
@@ -52,19 +50,21 @@ inline uint32_t KeyOfName(const UserRecord& record) {
 }
 inline uint32_t KeyOfPhone(Field phone) { return PhoneKeyInRecord(phone.bytes, phone.length); }
 
+inline IndexEntry DeriveEntry(const UserRecord& record) {
+  return IndexEntry{KeyOfName(record), KeyOfPhone(Phone2(record)), KeyOfPhone(Phone1(record))};
+}
+
 inline Failure AddEntry(Files& files, const IndexFile& index, const UserRecord& record) {
   // The three keys first, then their writes one after the other: deriving
   // cannot fail, so a run that stops part-way still leaves every key written
   // before, and the system's three writes run back to back, on what the one
   // before left in the caches.
-  const uint32_t name_key = KeyOfName(record);
-  const uint32_t phone2_key = KeyOfPhone(Phone2(record));
-  const uint32_t phone1_key = KeyOfPhone(Phone1(record));
-  Failure failure = WriteKey(files, index, name_key, Step::kIndexNameKey);
+  const IndexEntry entry = DeriveEntry(record);
+  Failure failure = WriteKey(files, index, entry.NameKey, Step::kIndexNameKey);
   if (failure.error) return failure;
-  failure = WriteKey(files, index, phone2_key, Step::kIndexPhone2Key);
+  failure = WriteKey(files, index, entry.Phone2Key, Step::kIndexPhone2Key);
   if (failure.error) return failure;
-  return WriteKey(files, index, phone1_key, Step::kIndexPhone1Key);
+  return WriteKey(files, index, entry.Phone1Key, Step::kIndexPhone1Key);
 }
 Failure CloseIndex(Files& files, const IndexFile& index);
 

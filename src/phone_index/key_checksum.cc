@@ -111,6 +111,8 @@ inline Word InRange(Word w, uint8_t low, uint8_t high) {
   const Word at_most = ~(seven + kOnes * (0x7Fu - high)) & kHigh;
   return at_least & at_most & ~w;
 }
+
+inline Word UpperCasedWord(Word w) { return w - (InRange(w, 0x61, 0x7A) >> 2); }  // 0x80 >> 2: the 0x20 off a to z
 #endif
 
 }  // namespace
@@ -141,8 +143,7 @@ uint32_t NameKey(const uint8_t* bytes, size_t length) {
 #endif
 #if PHONEIDX_WORDWISE
   for (; k + kWordBytes <= length; k += kWordBytes) {
-    const Word w = Load(bytes + k);
-    r = StepWord(r, w - (InRange(w, 0x61, 0x7A) >> 2));  // 0x80 >> 2 is the 0x20 taken off a to z
+    r = StepWord(r, UpperCasedWord(Load(bytes + k)));
   }
 #endif
   for (; k < length; ++k) {
@@ -246,8 +247,6 @@ inline uint32_t StepLast(uint32_t r, uint64_t w, size_t n) {
   const uint64_t x = (w ^ r) << (64 - 8 * n);
   return StepWord(0, x) ^ static_cast<uint32_t>((static_cast<uint64_t>(r) >> (4 * n)) >> (4 * n));
 }
-
-inline uint64_t UpperCasedWord(uint64_t w) { return w - (InRange(w, 0x61, 0x7A) >> 2); }
 
 // The low `n` bytes of a word (0 to 8) as all ones.
 inline uint64_t LowBytes(size_t n) { return n >= 8 ? ~0ull : (1ull << (8 * n)) - 1; }

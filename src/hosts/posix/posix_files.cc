@@ -151,7 +151,7 @@ DosError PosixFiles::Read(HostFile* file, void* buffer, size_t size, size_t* don
     *done = 0;
     return 0;
   }
-  return FinishRead(file, buffer, size, FileCalls().read(file->fd, buffer, size), done);
+  return FinishRead(file, buffer, size, TryRead(file, buffer, size), done);
 }
 
 intptr_t PosixFiles::TryRead(HostFile* file, void* buffer, size_t size) {
@@ -177,7 +177,7 @@ DosError PosixFiles::Write(HostFile* file, const void* data, size_t size, size_t
     *done = 0;
     return 0;
   }
-  return FinishWrite(file, data, size, FileCalls().write(file->fd, data, size), done);
+  return FinishWrite(file, data, size, TryWrite(file, data, size), done);
 }
 
 intptr_t PosixFiles::TryWrite(HostFile* file, const void* data, size_t size) {
