@@ -88,6 +88,16 @@ TEST(KeyChecksum, WordwiseKeysMatchTheBitwiseDefinition) {
         ASSERT_EQ(NameKeyInRecord(buffer + start, length), bitwise(upper)) << mix << " " << length << " " << start;
         ASSERT_EQ(PhoneKeyInRecord(buffer + start, length), bitwise(digits)) << mix << " " << length << " " << start;
         ASSERT_EQ(PhoneKeyByPositions(buffer + start, length), bitwise(digits)) << mix << " " << length << " " << start;
+#if defined(PHONEIDX_KEYS_BY_WORDS)
+        ASSERT_EQ(NameKeyByWords(buffer + start, length), bitwise(upper)) << mix << " " << length << " " << start;
+        ASSERT_EQ(PhoneKeyByWords(buffer + start, length), bitwise(digits)) << mix << " " << length << " " << start;
+#endif
+#if defined(PHONEIDX_CARRYLESS_KEYS)
+        if (CarrylessKeysOnThisProcessor()) {
+          ASSERT_EQ(NameKeyCarryless(buffer + start, length), bitwise(upper)) << mix << " " << length << " " << start;
+          ASSERT_EQ(PhoneKeyCarryless(buffer + start, length), bitwise(digits)) << mix << " " << length << " " << start;
+        }
+#endif
       }
     }
   }

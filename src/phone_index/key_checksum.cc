@@ -237,7 +237,7 @@ uint32_t PhoneKeyByPositions(const uint8_t* bytes, size_t length) {
 }
 #endif
 
-#if PHONEIDX_WORDWISE && (defined(__x86_64__) || defined(__aarch64__) || defined(_M_X64))
+#if defined(PHONEIDX_KEYS_BY_WORDS)
 namespace {
 
 // The register after the low `n` bytes of `w` (1 to 8): the bytes are moved
@@ -270,7 +270,7 @@ inline uint32_t EntriesOf(uint64_t x) {
 
 }  // namespace
 
-uint32_t NameKeyInRecord(const uint8_t* bytes, size_t length) {
+uint32_t NameKeyByWords(const uint8_t* bytes, size_t length) {
   uint32_t r = 0xFFFFFFFFu;
   for (; length > 8; length -= 8, bytes += 8) r = StepWord(r, UpperCasedWord(Load(bytes)));
   return length ? StepLast(r, UpperCasedWord(Load(bytes)), length) : r;
@@ -279,7 +279,7 @@ uint32_t NameKeyInRecord(const uint8_t* bytes, size_t length) {
 // Sixteen bytes at once, with no branch on what they hold: each byte's
 // table entry is chosen within the word, the digits after each byte counted
 // by one multiplication per word.
-uint32_t PhoneKeyInRecord(const uint8_t* bytes, size_t length) {
+uint32_t PhoneKeyByWords(const uint8_t* bytes, size_t length) {
   if (length == 0) return 0xFFFFFFFFu;  // a phone left blank, as the second one often is
   if (length > kPositionDigits) return PhoneKey(bytes, length);
   uint64_t high_digits = 0, low_digits = 0;
@@ -287,13 +287,189 @@ uint32_t PhoneKeyInRecord(const uint8_t* bytes, size_t length) {
   const uint64_t low = EntryIndexes(Load(bytes), length, &low_digits, high_digits);
   return EntriesOf(low) ^ EntriesOf(high) ^ Positions.ones_after[low_digits + high_digits];
 }
-#elif !defined(PHONEIDX_SMALL_KEYS)
-uint32_t NameKeyInRecord(const uint8_t* bytes, size_t length) { return NameKey(bytes, length); }
-uint32_t PhoneKeyInRecord(const uint8_t* bytes, size_t length) { return PhoneKeyByPositions(bytes, length); }
-#else
-uint32_t NameKeyInRecord(const uint8_t* bytes, size_t length) { return NameKey(bytes, length); }
-uint32_t PhoneKeyInRecord(const uint8_t* bytes, size_t length) { return PhoneKey(bytes, length); }
 #endif
+
+
+// --- The same keys by carry-less multiplication -----------------------------
+//
+// A register of zero stays zero over zero bytes, so a field moved to the top
+// of whole 16-byte blocks, zeros below it, leaves the register the field
+// itself leaves from zero; the all-ones start adds what it becomes over the
+// field's length. The blocks are folded into one and reduced to 32 bits as in
+// Intel's paper on CRCs by PCLMULQDQ (the way zlib and Linux take them), with
+// constants made here from the polynomial.
+#if defined(PHONEIDX_CARRYLESS_KEYS)
+namespace {
+
+#define PHONEIDX_CARRYLESS __attribute__((target("pclmul,ssse3,sse4.1,popcnt")))
+typedef unsigned long long Pair __attribute__((vector_size(16)));  // two 64-bit halves
+typedef long long SignedPair __attribute__((vector_size(16)));
+
+const size_t kLongestField = 255;
+
+// x^n modulo the polynomial as the register holds it (x^0 in bit 31), a
+// bit further up, as a carry-less product of reflected values comes out.
+constexpr uint64_t PowerOfX(unsigned n) {
+  uint32_t r = 0x80000000u;
+  for (unsigned k = 0; k < n; ++k) r = (r & 1u) ? (r >> 1) ^ kPolynomial : r >> 1;
+  return static_cast<uint64_t>(r) << 1;
+}
+
+// Barrett's constant: x^64 divided by the polynomial, reflected (33 bits).
+constexpr uint64_t BarrettQuotient() {
+  uint64_t p = 1ull << 32;  // the polynomial the usual way round
+  for (unsigned bit = 0; bit < 32; ++bit)
+    if (kPolynomial & (1u << bit)) p |= 1ull << (31 - bit);
+  uint64_t quotient = 1ull << 32, rest = (p & 0xFFFFFFFFull) << 32;  // x^64 less x^32 * p
+  for (unsigned bit = 64; bit-- > 32;)
+    if ((rest >> bit) & 1u) {
+      rest ^= p << (bit - 32);
+      quotient |= 1ull << (bit - 32);
+    }
+  uint64_t reflected = 0;
+  for (unsigned bit = 0; bit <= 32; ++bit)
+    if ((quotient >> bit) & 1u) reflected |= 1ull << (32 - bit);
+  return reflected;
+}
+
+struct CarrylessTables {
+  uint8_t to_top[32];                      // from to_top + n: the low n of 16 bytes moved to the top
+  uint64_t digits_to_top[256];             // per mask of 8 bytes: those bytes moved to the top of the 8
+  uint32_t ones_after[kLongestField + 1];  // the all-ones start after n bytes
+};
+
+constexpr CarrylessTables MakeCarrylessTables() {
+  CarrylessTables t{};
+  for (size_t k = 0; k < 32; ++k) t.to_top[k] = k < 16 ? 0x80 : static_cast<uint8_t>(k - 16);  // 0x80: a zero
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    uint64_t control = 0;
+    unsigned kept = 0;
+    for (unsigned bit = 8; bit-- > 0;)
+      if (mask & (1u << bit)) control |= static_cast<uint64_t>(bit) << (8 * (7 - kept++));
+    for (unsigned below = kept; below < 8; ++below) control |= 0x80ull << (8 * (7 - below));
+    t.digits_to_top[mask] = control;
+  }
+  for (size_t n = 0; n <= kLongestField; ++n) t.ones_after[n] = AfterZeros(0xFFFFFFFFu, n);
+  return t;
+}
+
+alignas(64) constexpr CarrylessTables Carryless = MakeCarrylessTables();
+
+// CPUID leaf 1: PCLMULQDQ, SSSE3, SSE4.1 and POPCNT.
+bool ProcessorHasCarryless() {
+  uint32_t eax = 1, ebx = 0, ecx = 0, edx = 0;
+  __asm__("cpuid" : "+a"(eax), "=b"(ebx), "+c"(ecx), "=d"(edx));
+  const uint32_t needed = (1u << 1) | (1u << 9) | (1u << 19) | (1u << 23);
+  return (ecx & needed) == needed;
+}
+const bool kCarrylessProcessor = ProcessorHasCarryless();
+
+PHONEIDX_CARRYLESS inline Pair Load16(const uint8_t* p) {
+  Pair v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+PHONEIDX_CARRYLESS inline Pair Shuffle(Pair v, Pair control) {
+  return reinterpret_cast<Pair>(__builtin_ia32_pshufb128(reinterpret_cast<SignedBytes16>(v),
+                                                         reinterpret_cast<SignedBytes16>(control)));
+}
+// The products of the low halves and of the high halves.
+PHONEIDX_CARRYLESS inline Pair LowProduct(Pair a, Pair b) {
+  return reinterpret_cast<Pair>(
+      __builtin_ia32_pclmulqdq128(reinterpret_cast<SignedPair>(a), reinterpret_cast<SignedPair>(b), 0x00));
+}
+PHONEIDX_CARRYLESS inline Pair HighProduct(Pair a, Pair b) {
+  return reinterpret_cast<Pair>(
+      __builtin_ia32_pclmulqdq128(reinterpret_cast<SignedPair>(a), reinterpret_cast<SignedPair>(b), 0x11));
+}
+// The low half shifted by `bits` (0 to 64, where the instruction gives 0).
+PHONEIDX_CARRYLESS inline uint64_t ShiftedUp(Pair v, unsigned bits) {
+  const SignedPair count = {bits, 0};
+  return static_cast<uint64_t>(__builtin_ia32_psllq128(reinterpret_cast<SignedPair>(v), count)[0]);
+}
+PHONEIDX_CARRYLESS inline uint64_t ShiftedDown(Pair v, unsigned bits) {
+  const SignedPair count = {bits, 0};
+  return static_cast<uint64_t>(__builtin_ia32_psrlq128(reinterpret_cast<SignedPair>(v), count)[0]);
+}
+
+PHONEIDX_CARRYLESS inline Pair UpperCased(Pair q) {
+  const Bytes16 v = reinterpret_cast<Bytes16>(q);
+  const Bytes16 lower = static_cast<Bytes16>((v - static_cast<uint8_t>(0x61)) < static_cast<uint8_t>(26));
+  return reinterpret_cast<Pair>(v - (lower & static_cast<uint8_t>(0x20)));
+}
+
+// A block carried 128 bits on, over the next block.
+PHONEIDX_CARRYLESS inline Pair Fold(Pair block, Pair next) {
+  const Pair k = {PowerOfX(128 + 32), PowerOfX(128 - 32)};
+  return LowProduct(block, k) ^ HighProduct(block, k) ^ next;
+}
+
+// The register a block leaves from zero.
+PHONEIDX_CARRYLESS inline uint32_t Reduce(Pair x) {
+  const Pair low32 = {0xFFFFFFFFull, 0};
+  const Pair to_96 = {PowerOfX(64 + 32), 0}, to_64 = {PowerOfX(64), 0};
+  const Pair quotient = {BarrettQuotient(), 0}, polynomial = {(static_cast<uint64_t>(kPolynomial) << 1) | 1u, 0};
+  x = Pair{x[1], 0} ^ LowProduct(x, to_96);
+  x = Pair{(x[0] >> 32) | (x[1] << 32), 0} ^ LowProduct(x & low32, to_64);
+  const Pair t = LowProduct(LowProduct(x & low32, quotient) & low32, polynomial);
+  return static_cast<uint32_t>((t ^ x)[0] >> 32);
+}
+
+}  // namespace
+
+bool CarrylessKeysOnThisProcessor() { return kCarrylessProcessor; }
+
+PHONEIDX_CARRYLESS uint32_t NameKeyCarryless(const uint8_t* bytes, size_t length) {
+  if (length == 0) return 0xFFFFFFFFu;
+  if (length > kLongestField) return NameKey(bytes, length);
+  const size_t first = (length - 1) % 16 + 1;  // the bytes before whole blocks
+  Pair block = Shuffle(UpperCased(Load16(bytes)), Load16(Carryless.to_top + first));
+  for (size_t at = first; at < length; at += 16) block = Fold(block, UpperCased(Load16(bytes + at)));
+  return Reduce(block) ^ Carryless.ones_after[length];
+}
+
+PHONEIDX_CARRYLESS uint32_t PhoneKeyCarryless(const uint8_t* bytes, size_t length) {
+  if (length == 0) return 0xFFFFFFFFu;  // a phone left blank, as the second one often is
+  if (length > 16) return PhoneKey(bytes, length);  // a phone's room is 15: only damaged records
+  const Pair v = Load16(bytes);
+  const Bytes16 b = reinterpret_cast<Bytes16>(v);
+  const Bytes16 digit = static_cast<Bytes16>((b - static_cast<uint8_t>(0x30)) < static_cast<uint8_t>(10));
+  const unsigned digits =
+      static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<SignedBytes16>(digit))) & ((1u << length) - 1);
+  const unsigned high_count = static_cast<unsigned>(__builtin_popcount(digits >> 8));
+  // Each half's digits to its top (the high half's indexes are 8 on), then
+  // the low half's just below the high half's.
+  const Pair to_top = {Carryless.digits_to_top[digits & 0xFFu], Carryless.digits_to_top[digits >> 8] + kOnes * 8};
+  const Pair halves = Shuffle(v, to_top);
+  const Pair low = {halves[0], 0};
+  const Pair block = {ShiftedUp(low, 64 - 8 * high_count), halves[1] | ShiftedDown(low, 8 * high_count)};
+  return Reduce(block) ^ Carryless.ones_after[__builtin_popcount(digits)];
+}
+#endif
+
+uint32_t NameKeyInRecord(const uint8_t* bytes, size_t length) {
+#if defined(PHONEIDX_CARRYLESS_KEYS)
+  if (kCarrylessProcessor) return NameKeyCarryless(bytes, length);
+#endif
+#if defined(PHONEIDX_KEYS_BY_WORDS)
+  return NameKeyByWords(bytes, length);
+#else
+  return NameKey(bytes, length);
+#endif
+}
+
+uint32_t PhoneKeyInRecord(const uint8_t* bytes, size_t length) {
+#if defined(PHONEIDX_CARRYLESS_KEYS)
+  if (kCarrylessProcessor) return PhoneKeyCarryless(bytes, length);
+#endif
+#if defined(PHONEIDX_KEYS_BY_WORDS)
+  return PhoneKeyByWords(bytes, length);
+#elif !defined(PHONEIDX_SMALL_KEYS)
+  return PhoneKeyByPositions(bytes, length);
+#else
+  return PhoneKey(bytes, length);
+#endif
+}
 
 size_t UpperCaseAscii(const uint8_t* in, size_t length, uint8_t* out) {
   for (size_t k = 0; k < length; ++k) {

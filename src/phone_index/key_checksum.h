@@ -34,9 +34,29 @@ uint32_t PhoneKey(const uint8_t* bytes, size_t length);
 const size_t kFieldSlack = 16;
 uint32_t NameKeyInRecord(const uint8_t* bytes, size_t length);
 uint32_t PhoneKeyInRecord(const uint8_t* bytes, size_t length);
-// The portable way of PhoneKeyInRecord (reads nothing past `length`), for
-// hosts without SSE2; tests check it on every host.
+
+// The ways the two take, the fastest this build and processor have; tests
+// check each way a build has.
+// The portable one (reads nothing past `length`), for 16- and 32-bit hosts.
 uint32_t PhoneKeyByPositions(const uint8_t* bytes, size_t length);
+// 64-bit words and tables: eight table entries for eight bytes of a name,
+// sixteen for a phone, chosen without a branch.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(PHONEIDX_SMALL_KEYS) && \
+    (defined(__x86_64__) || defined(__aarch64__) || defined(_M_X64))
+#define PHONEIDX_KEYS_BY_WORDS 1
+uint32_t NameKeyByWords(const uint8_t* bytes, size_t length);
+uint32_t PhoneKeyByWords(const uint8_t* bytes, size_t length);
+#endif
+// Carry-less multiplication (PCLMULQDQ, with SSSE3, SSE4.1 and POPCNT) on
+// the x86-64 processors that have it, nearly all made since 2010: sixteen
+// bytes at a time with no table worth the name, which leaves the caches to
+// the system calls between the records.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(PHONEIDX_SMALL_KEYS)
+#define PHONEIDX_CARRYLESS_KEYS 1
+bool CarrylessKeysOnThisProcessor();
+uint32_t NameKeyCarryless(const uint8_t* bytes, size_t length);
+uint32_t PhoneKeyCarryless(const uint8_t* bytes, size_t length);
+#endif
 
 }  // namespace phoneidx
 
