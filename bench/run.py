@@ -107,6 +107,22 @@ def plain(build, argv, env=None, wrap=()):
     return r
 
 
+RERUN = []  # Wine runs that failed and were run again, as "status N"
+
+
+def under_wine(build, argv, env):
+    """A run under Wine, run once more if it fails: on a loaded machine about
+    one Wine start in 2,000 here ended at once with status 1 and nothing on
+    its error output, the floor's as well as phoneidx's (which never exits
+    with 1 itself). A second failure ends the bench; the failed run's times
+    are never used, and the section says how many were run again."""
+    r = run(build, ["--no-tty"], argv, env)
+    if r["status"] != 0:
+        RERUN.append("status %d" % r["status"])
+        r = plain(build, argv, env)
+    return r
+
+
 def make_bbs(build, data, name, count, wild=False, dir_string=None):
     folder = os.path.join(data, name)
     users = os.path.join(folder, "USERS.BBS")
@@ -469,11 +485,11 @@ def wine(args, build, data, checks):
         subprocess.run(["wine", "wineboot", "--init"], env=env, check=False, capture_output=True)
         subprocess.run(["wineserver", "-w"], env=env, check=False)
     subprocess.run(["wineserver", "-p", "120"], env=env, check=False)  # one server for all runs
-    plain(build, ["wine", floor, win_dir(homes[0])], env)  # the server up
+    under_wine(build, ["wine", floor, win_dir(homes[0])], env)  # the server up
     written = {}
 
     def phoneidx_run(count):
-        r = plain(build, ["wine", exe, win_dir(homes[count])], env)
+        r = under_wine(build, ["wine", exe, win_dir(homes[count])], env)
         with open(os.path.join(homes[count], "PHONE.IDX"), "rb") as f:
             written[count] = f.read()
         return r
@@ -483,7 +499,7 @@ def wine(args, build, data, checks):
           " values" % n)
     jobs = []
     for count in (0, n):
-        jobs.append(("floor %d" % count, lambda c=count: plain(build, ["wine", floor, win_dir(homes[c])], env)))
+        jobs.append(("floor %d" % count, lambda c=count: under_wine(build, ["wine", floor, win_dir(homes[c])], env)))
         jobs.append(("phoneidx %d" % count, lambda c=count: phoneidx_run(c)))
 
     # Processor time: the file calls are made in the program's own process
@@ -497,6 +513,8 @@ def wine(args, build, data, checks):
     checks.add("PHONE.IDX of %d records under Wine is the keys' definition" % n,
                written[n] == expected_index(os.path.join(homes[n], "USERS.BBS")),
                "every byte compared with zlib's CRC-32")
+    if RERUN:
+        print("    (%d Wine runs ended at once, %s, and were run again)" % (len(RERUN), ", ".join(RERUN)))
     print("    floor %.3f us, phoneidx %.3f us, %.3f x (%s)" % (
         fig["floor"].value, fig["phoneidx"].value, fig["ratio"].value, fig["ratio"].spread("%.3f")))
     checks.figure("Windows under Wine per record <= 1.10 x Win32 floor", fig["ratio"], 1.10, " x")
