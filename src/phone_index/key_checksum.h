@@ -49,8 +49,8 @@ uint32_t PhoneKeyByWords(const uint8_t* bytes, size_t length);
 #endif
 // Carry-less multiplication (PCLMULQDQ, with SSSE3, SSE4.1 and POPCNT) on
 // the x86-64 processors that have it, nearly all made since 2010: sixteen
-// bytes at a time with no table worth the name, which leaves the caches to
-// the system calls between the records.
+// bytes at a time, with two or three table look-ups a key rather than one
+// per byte or word.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(PHONEIDX_SMALL_KEYS)
 #define PHONEIDX_CARRYLESS_KEYS 1
 bool CarrylessKeysOnThisProcessor();
