@@ -44,6 +44,16 @@ inline uint32_t Step(uint32_t r, uint8_t b) { return CrcTable.entry[(r ^ b) & 0x
 #define PHONEIDX_SSE2 1
 typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 typedef char SignedBytes16 __attribute__((vector_size(16)));
+
+// Sixteen bytes with a to z upper-cased; the mask of those that are digits.
+inline Bytes16 UpperCased16(Bytes16 v) {
+  const Bytes16 lower = static_cast<Bytes16>((v - static_cast<uint8_t>(0x61)) < static_cast<uint8_t>(26));
+  return v - (lower & static_cast<uint8_t>(0x20));
+}
+inline unsigned DigitMask16(Bytes16 v) {
+  const Bytes16 digit = static_cast<Bytes16>((v - static_cast<uint8_t>(0x30)) < static_cast<uint8_t>(10));
+  return static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<SignedBytes16>(digit)));
+}
 #else
 #define PHONEIDX_SSE2 0
 #endif
@@ -134,8 +144,7 @@ uint32_t NameKey(const uint8_t* bytes, size_t length) {
   for (; k + 16 <= length; k += 16) {
     Bytes16 v;
     __builtin_memcpy(&v, bytes + k, sizeof v);
-    const Bytes16 lower = static_cast<Bytes16>((v - static_cast<uint8_t>(0x61)) < static_cast<uint8_t>(26));
-    v -= lower & static_cast<uint8_t>(0x20);
+    v = UpperCased16(v);
     Word halves[2];
     __builtin_memcpy(halves, &v, sizeof halves);
     r = StepWord(StepWord(r, halves[0]), halves[1]);
@@ -163,8 +172,7 @@ uint32_t PhoneKey(const uint8_t* bytes, size_t length) {
   for (; k + 16 <= length; k += 16) {
     Bytes16 v;
     __builtin_memcpy(&v, bytes + k, sizeof v);
-    const Bytes16 below = static_cast<Bytes16>((v - static_cast<uint8_t>(0x30)) < static_cast<uint8_t>(10));
-    unsigned mask = static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<SignedBytes16>(below)));
+    unsigned mask = DigitMask16(v);
     while (mask) {
       r = Step(r, bytes[k + static_cast<unsigned>(__builtin_ctz(mask))]);
       mask &= mask - 1;
@@ -393,9 +401,7 @@ PHONEIDX_CARRYLESS inline uint64_t ShiftedDown(Pair v, unsigned bits) {
 }
 
 PHONEIDX_CARRYLESS inline Pair UpperCased(Pair q) {
-  const Bytes16 v = reinterpret_cast<Bytes16>(q);
-  const Bytes16 lower = static_cast<Bytes16>((v - static_cast<uint8_t>(0x61)) < static_cast<uint8_t>(26));
-  return reinterpret_cast<Pair>(v - (lower & static_cast<uint8_t>(0x20)));
+  return reinterpret_cast<Pair>(UpperCased16(reinterpret_cast<Bytes16>(q)));
 }
 
 // A block carried 128 bits on, over the next block.
@@ -432,10 +438,7 @@ PHONEIDX_CARRYLESS uint32_t PhoneKeyCarryless(const uint8_t* bytes, size_t lengt
   if (length == 0) return 0xFFFFFFFFu;  // a phone left blank, as the second one often is
   if (length > 16) return PhoneKey(bytes, length);  // a phone's room is 15: only damaged records
   const Pair v = Load16(bytes);
-  const Bytes16 b = reinterpret_cast<Bytes16>(v);
-  const Bytes16 digit = static_cast<Bytes16>((b - static_cast<uint8_t>(0x30)) < static_cast<uint8_t>(10));
-  const unsigned digits =
-      static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<SignedBytes16>(digit))) & ((1u << length) - 1);
+  const unsigned digits = DigitMask16(reinterpret_cast<Bytes16>(v)) & ((1u << length) - 1);
   const unsigned high_count = static_cast<unsigned>(__builtin_popcount(digits >> 8));
   // Each half's digits to its top (the high half's indexes are 8 on), then
   // the low half's just below the high half's.
