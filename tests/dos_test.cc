@@ -210,25 +210,31 @@ TEST_F(Dos, CriticalErrorsFailTheirStep) {
     int number;
     const char* location;
     std::string index;  // PHONE.IDX afterwards
+    bool earlier = true;  // an earlier PHONE.IDX is there
   } cases[] = {
       {"the open of CONFIG.PRO", "24,3D,1,2", 152, "0001:0001", "eeeee"},
       {"the seek in CONFIG.PRO", "24,42,1,0", 150, "0001:0002", "eeeee"},
       {"the read of CONFIG.PRO", "24,3F,1,2", 152, "0001:0003", "eeeee"},
       {"the close of CONFIG.PRO", "24,3E,1,0", 150, "0001:0004", "eeeee"},
       {"the open of USERS.BBS", "24,3D,2,2", 152, "0002:0001", "eeeee"},
-      {"the create of PHONE.IDX", "24,3C,1,0", 150, "0003:0001", "eeeee"},
-      {"the signature", "24,40,1,0", 150, "0003:0002", ""},
+      // PHONE.IDX: its attributes looked at, opened denying writes to
+      // others, emptied by a write of nothing; a new one created first.
+      {"the look at PHONE.IDX", "24,43,1,2", 152, "0003:0001", "eeeee"},
+      {"the open of PHONE.IDX", "24,3D,3,0", 150, "0003:0001", "eeeee"},
+      {"the emptying of PHONE.IDX", "24,40,1,0", 150, "0003:0001", "eeeee"},
+      {"the create of a new PHONE.IDX", "24,3C,1,0", 150, "0003:0001", "", false},
+      {"the signature", "24,40,2,0", 150, "0003:0002", ""},
       {"the second record", "24,3F,3,2", 152, "0002:0002", full.substr(0, 16)},
-      {"the second name key", "24,40,5,0", 150, "0003:0003", full.substr(0, 16)},
-      {"the second Phone2 key", "24,40,6,2", 152, "0003:0004", full.substr(0, 20)},
-      {"the second Phone1 key", "24,40,7,0", 150, "0003:0005", full.substr(0, 24)},
+      {"the second name key", "24,40,6,0", 150, "0003:0003", full.substr(0, 16)},
+      {"the second Phone2 key", "24,40,7,2", 152, "0003:0004", full.substr(0, 20)},
+      {"the second Phone1 key", "24,40,8,0", 150, "0003:0005", full.substr(0, 24)},
       {"the close of USERS.BBS", "24,3E,2,2", 152, "0002:0003", full},
       {"the close of PHONE.IDX", "24,3E,3,0", 150, "0003:0006", full},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     DosDrive c;
-    bbs_fixture::WriteFile(c / "BBS/PHONE.IDX", Bytes(5, 'e'));
+    if (k.earlier) bbs_fixture::WriteFile(c / "BBS/PHONE.IDX", Bytes(5, 'e'));
     const std::string config = ReadFile(c / "BBS/CONFIG.PRO"), users = ReadFile(c / "BBS/MSGBASE/USERS.BBS");
     DosRun r = c.Run("C:\\BBS", {std::string("FAULT21 ") + k.fault});
     EXPECT_EQ(r.status, k.number);
@@ -240,17 +246,38 @@ TEST_F(Dos, CriticalErrorsFailTheirStep) {
   }
 }
 
-// A Ctrl-C that DOS notices during a file step (int 23h raised on the read
-// of the second record): "^C", 255, no RunError line, PHONE.IDX as far as
-// the run got.
+// A Ctrl-C that DOS notices during a file step: "^C", 255, no RunError
+// line. During a step of CONFIG.PRO or USERS.BBS the run ends before
+// PHONE.IDX is opened, which keeps the earlier one; in the loop, PHONE.IDX
+// is as far as the run got.
 TEST_F(Dos, CtrlCNoticedByDos) {
-  DosDrive c;
-  DosRun r = c.Run("C:\\BBS", {"FAULT21 23,3F,3"});
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.out, "");
-  // Noticed at the next console write, the counter of record 3.
-  EXPECT_EQ(r.Row(6), "Processing user 3/3^C");
-  EXPECT_EQ(ReadFile(c / "BBS/PHONE.IDX"), ExpectedIndex(kUsers).substr(0, 4 + 2 * 12));
+  const std::string earlier = "eeeee";
+  struct Case {
+    const char* what;
+    const char* fault;  // FAULT21's setting: 23, function, which call
+    const char* row;    // the row of the "^C"
+    int row_number;
+    std::string index;
+  } cases[] = {
+      {"the open of CONFIG.PRO", "23,3D,1", "^C", 6, earlier},
+      {"the seek in CONFIG.PRO", "23,42,1", "^C", 6, earlier},
+      {"the read of CONFIG.PRO", "23,3F,1", "^C", 6, earlier},
+      {"the close of CONFIG.PRO", "23,3E,1", "^C", 6, earlier},
+      {"the open of USERS.BBS", "23,3D,2", "^C", 6, earlier},
+      // Noticed at the next console write, the counter of record 3.
+      {"the read of the second record", "23,3F,3", "Processing user 3/3^C", 6,
+       ExpectedIndex(kUsers).substr(0, 4 + 2 * 12)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    DosDrive c;
+    bbs_fixture::WriteFile(c / "BBS/PHONE.IDX", Bytes(earlier.begin(), earlier.end()));
+    DosRun r = c.Run("C:\\BBS", {std::string("FAULT21 ") + k.fault});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.Row(k.row_number), k.row);
+    EXPECT_EQ(ReadFile(c / "BBS/PHONE.IDX"), k.index);
+  }
 }
 
 TEST_F(Dos, VariablesAndTheArgument) {

@@ -49,7 +49,7 @@ class FakeFiles : public Files {
     if (it->second.read_only) return kAccessDenied;
     return Take(name, file);
   }
-  DosError Create(const char* name, HostFile** file) override {
+  DosError Create(const char* name, HostFile* /*like*/, HostFile** file) override {
     steps.push_back(std::string("create ") + name);
     if (DosError e = Fault("create")) return e;
     auto it = files.find(name);

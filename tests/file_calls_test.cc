@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,11 @@ using fixture_bbs::kUsers;
 using test_run::ReadFile;
 using namespace call_walk;
 
-enum class Call { kOpen, kFstat, kGetFlags, kSetFlags, kFtruncate, kLseek, kRead, kWrite, kClose };
+enum class Call { kOpen, kFstat, kGetFlags, kSetFlags, kFtruncate, kLock, kFchmod, kAccess, kLseek, kRead, kWrite, kClose };
 
 const char* CallName(Call call) {
   static const char* const kNames[] = {"open", "fstat", "fcntl(F_GETFL)", "fcntl(F_SETFL)", "ftruncate",
-                                       "lseek", "read", "write", "close"};
+                                       "fcntl(F_SETLK)", "fchmod", "faccessat", "lseek", "read", "write", "close"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -51,6 +52,8 @@ using Traced = Injector<Call>::Traced;
 struct Walk {
   Injector<Call> injector;
   std::map<int, Which> files;  // open descriptors
+  size_t break_at = 0;         // the call during which the break key comes; 0: none
+  bool break_mark = false;     // the host's break mark, as its handler sets it
 } g_walk;
 
 Which Of(int fd) {
@@ -60,7 +63,9 @@ Which Of(int fd) {
 
 // Counts the call; true when it is to fail now, errno set.
 bool Inject(Call call, Which which, size_t* size = nullptr) {
-  if (!g_walk.injector.Inject(call, which, size)) return false;
+  const bool fails = g_walk.injector.Inject(call, which, size);
+  if (g_walk.injector.trace().size() == g_walk.break_at) g_walk.break_mark = true;
+  if (!fails) return false;
   errno = static_cast<int>(g_walk.injector.error());
   return true;
 }
@@ -79,6 +84,11 @@ const PosixFileCalls kInjecting = {
     },
     [](int fd, off_t length) {
       return Inject(Call::kFtruncate, Of(fd)) ? -1 : SystemFileCalls().ftruncate(fd, length);
+    },
+    [](int fd) { return Inject(Call::kLock, Of(fd)) ? -1 : SystemFileCalls().lock(fd); },
+    [](int fd, mode_t mode) { return Inject(Call::kFchmod, Of(fd)) ? -1 : SystemFileCalls().fchmod(fd, mode); },
+    [](const char* path, int mode) {
+      return Inject(Call::kAccess, Named(path)) ? -1 : SystemFileCalls().access(path, mode);
     },
     [](int fd, off_t offset, int whence) {
       return Inject(Call::kLseek, Of(fd)) ? static_cast<off_t>(-1) : SystemFileCalls().lseek(fd, offset, whence);
@@ -108,13 +118,14 @@ struct Outcome {
 };
 
 // One whole run on the POSIX host's files with the injecting table.
-Outcome RunWith(const Bbs& bbs, const Injection& injection) {
-  g_walk = Walk{Injector<Call>(injection), {}};
+Outcome RunWith(const Bbs& bbs, const Injection& injection, size_t break_at = 0) {
+  g_walk = Walk{Injector<Call>(injection), {}, break_at, false};
   FileCalls() = kInjecting;
   Outcome outcome;
   {
     PosixFiles files(FileAccess::kReadWrite);
-    LineLog log([&](const char* bytes, size_t length) { outcome.log.append(bytes, length); }, [] { return false; });
+    LineLog log([&](const char* bytes, size_t length) { outcome.log.append(bytes, length); },
+                [] { return std::exchange(g_walk.break_mark, false); });
     Home home(bbs.home);
     Report report;
     outcome.status = RunIndex(Roles{home, files, log, log, report});
@@ -206,6 +217,12 @@ std::vector<int> ErrorsOf(Call call) {
       return {EBADF};
     case Call::kFtruncate:
       return {EIO, EPERM, EROFS, EFBIG, EINTR, EBUSY, EACCES};
+    case Call::kLock:
+      return {EAGAIN, EACCES, EBADF, ENOLCK, EINVAL};
+    case Call::kFchmod:
+      return {EPERM, EROFS, EIO};
+    case Call::kAccess:
+      return {EACCES, EROFS, EPERM, ETXTBSY, EIO, ENOENT};
     case Call::kLseek:
       return {EBADF, EINVAL, EOVERFLOW, ESPIPE};
     case Call::kRead:
@@ -240,15 +257,28 @@ struct Before {
 
 const std::string kEarlier = "the earlier index";
 
+// An earlier PHONE.IDX, readable by more than USERS.BBS is: the run narrows it.
+void PutEarlierIndex(const Bbs& bbs) {
+  bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", bbs_fixture::Bytes(kEarlier.begin(), kEarlier.end()));
+  chmod((bbs.home + "/PHONE.IDX").c_str(), 0644);
+  chmod((bbs.home + "/MSGBASE/USERS.BBS").c_str(), 0640);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 TEST(FileCalls, EveryCallOfARunFailsAsItsStepSays) {
   const std::string full = ExpectedIndex(kUsers);
   std::vector<Traced> trace;
   {
     Bbs bbs;
-    bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", bbs_fixture::Bytes(kEarlier.begin(), kEarlier.end()));
+    PutEarlierIndex(bbs);
     Outcome plain = RunWith(bbs, Injection());
     ASSERT_EQ(plain.status, 0) << plain.log;
     ASSERT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), full);
+    ASSERT_EQ(ModeOf(bbs.home + "/PHONE.IDX"), 0640u);
     trace = g_walk.injector.trace();
   }
   const std::vector<StepOf> steps = StepsOf(trace);
@@ -269,6 +299,8 @@ TEST(FileCalls, EveryCallOfARunFailsAsItsStepSays) {
       // closed. An existing PHONE.IDX that looks missing is created instead.
       if (e == EINTR && (t.call == Call::kRead || t.call == Call::kWrite || t.call == Call::kClose)) expected = 0;
       if (e == ENOENT && s.step == Step::kIndexCreate) expected = 0;
+      // A file system with no locks at all cannot hold PHONE.IDX: the run goes on.
+      if (e == ENOLCK && t.call == Call::kLock) expected = 0;
       if (!s.counts) expected = 0;
       tries.push_back({Injection{static_cast<int>(k), Mode::kError, static_cast<unsigned long>(e)}, expected});
     }
@@ -283,7 +315,7 @@ TEST(FileCalls, EveryCallOfARunFailsAsItsStepSays) {
       SCOPED_TRACE("call " + std::to_string(k) + " (" + CallName(t.call) + "), mode " +
                    std::to_string(static_cast<int>(attempt.injection.mode)) + ", " + strerror(static_cast<int>(attempt.injection.error)));
       Bbs bbs;
-      bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", bbs_fixture::Bytes(kEarlier.begin(), kEarlier.end()));
+      PutEarlierIndex(bbs);
       Before before(bbs);
       Outcome o = RunWith(bbs, attempt.injection);
       ++runs;
@@ -312,6 +344,47 @@ TEST(FileCalls, EveryCallOfARunFailsAsItsStepSays) {
     }
   }
   EXPECT_GT(runs, 200);
+}
+
+// The break key comes while a call runs (and, a second time, makes that
+// call fail as an interrupted one). Before PHONE.IDX is opened the run ends
+// as a break there and then, every file as it was; later, at the next look.
+TEST(FileCalls, ABreakDuringAnyStepEndsTheRunAndBeforeTheCreateKeepsEveryFile) {
+  std::vector<Traced> trace;
+  {
+    Bbs bbs;
+    PutEarlierIndex(bbs);
+    ASSERT_EQ(RunWith(bbs, Injection()).status, 0);
+    trace = g_walk.injector.trace();
+  }
+  const std::string full = ExpectedIndex(kUsers);
+  size_t first_index_call = 0;
+  while (first_index_call < trace.size() && trace[first_index_call].which != Which::kIndex) ++first_index_call;
+  ASSERT_LT(first_index_call, trace.size());
+  for (size_t k = 1; k <= trace.size(); ++k) {
+    for (bool interrupted : {false, true}) {
+      if (interrupted && k > first_index_call) continue;
+      SCOPED_TRACE("break during call " + std::to_string(k) + " (" + CallName(trace[k - 1].call) + ")" +
+                   (interrupted ? ", which fails with EINTR" : ""));
+      Bbs bbs;
+      PutEarlierIndex(bbs);
+      Before before(bbs);
+      Injection injection;
+      if (interrupted) injection = Injection{static_cast<int>(k), Mode::kError, EINTR};
+      Outcome o = RunWith(bbs, injection, k);
+      before.ExpectUnchanged();
+      EXPECT_EQ(o.status, 255) << o.log;
+      EXPECT_TRUE(o.reports.empty());
+      EXPECT_EQ(o.log.substr(o.log.size() - 4), "^C\r\n") << o.log;
+      const std::string index = ReadFile(bbs.home + "/PHONE.IDX");
+      if (k <= first_index_call) {
+        EXPECT_EQ(index, kEarlier);
+        for (const Traced& t : g_walk.injector.trace()) EXPECT_NE(t.which, Which::kIndex) << "PHONE.IDX was opened";
+      } else {
+        EXPECT_TRUE(IsPrefix(index, full)) << index.size();
+      }
+    }
+  }
 }
 
 }  // namespace

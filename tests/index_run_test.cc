@@ -229,10 +229,32 @@ TEST(IndexRun, KeyboardBreak) {
   EXPECT_EQ(early.discards, 1);
   EXPECT_NE(early.ScreenText().find("^C\n"), std::string::npos);
 
+  // During the file steps of CONFIG.PRO and USERS.BBS, where nothing is
+  // written to the screen: noticed before PHONE.IDX is created.
+  FakeHost before_create;
+  SetUpBbs(before_create, 3);
+  before_create.files["C:\\BBS\\PHONE.IDX"].bytes = {1, 2, 3};
+  before_create.break_at_check = 9 + 1;  // banner writes, the look before the create
+  EXPECT_EQ(RunIndex(before_create.roles()), 255);
+  EXPECT_EQ(before_create.steps.back(), "open C:\\BBS\\MSGBASE\\USERS.BBS");
+  EXPECT_EQ(before_create.files["C:\\BBS\\PHONE.IDX"].bytes, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(before_create.Row(6), "^C");
+  EXPECT_TRUE(before_create.reports.empty());
+
+  // A failed step with a break waiting ends as the break (an interrupted
+  // call, DOS's Ctrl-C), with no "Runtime error" line.
+  FakeHost failed;
+  SetUpBbs(failed, 3);
+  failed.faults[{"open", 2}] = 162;
+  failed.break_at_check = 9 + 1;  // banner writes, the look after the failure
+  EXPECT_EQ(RunIndex(failed.roles()), 255);
+  EXPECT_TRUE(failed.reports.empty());
+  EXPECT_EQ(failed.Row(6), "^C");
+
   // In the loop: noticed after the counter, nothing more is read.
   FakeHost loop;
   SetUpBbs(loop, 3);
-  loop.break_at_check = 9 + 1 + 2;  // banner writes, "Processing user ", two counters
+  loop.break_at_check = 9 + 1 + 1 + 2;  // banner writes, the look before the create, "Processing user ", two counters
   EXPECT_EQ(RunIndex(loop.roles()), 255);
   EXPECT_EQ(loop.Row(6), "Processing user 2/3^C");
   EXPECT_EQ(loop.files["C:\\BBS\\PHONE.IDX"].bytes.size(), 4u + 12u);

@@ -158,7 +158,7 @@ TEST(DeriveEntry, LengthBytesAreTakenAsStored) {
 TEST(IndexFile, EveryKeyIsItsOwnWriteInEntryOrder) {
   FakeFiles host;
   IndexFile index;
-  ASSERT_EQ(CreateIndex(host, "C:\\BBS\\", 7, &index).error, 0);
+  ASSERT_EQ(CreateIndex(host, "C:\\BBS\\", 7, UserFile{nullptr}, &index).error, 0);
   ASSERT_EQ(AddEntry(host, index, Record("abc", "12345", "")).error, 0);
   ASSERT_EQ(CloseIndex(host, index).error, 0);
   EXPECT_EQ(host.steps, (std::vector<std::string>{"create C:\\BBS\\PHONE.IDX", "write 4", "write 4",
@@ -188,7 +188,7 @@ TEST(IndexFile, FailuresNameTheirStep) {
     if (c.error) host.faults[{c.op, c.call}] = c.error;
     host.disk_room = c.disk_room;
     IndexFile index;
-    Failure f = CreateIndex(host, "", 0, &index);
+    Failure f = CreateIndex(host, "", 0, UserFile{nullptr}, &index);
     if (!f.error) f = AddEntry(host, index, Record("a", "1", "2"));
     if (!f.error) f = CloseIndex(host, index);
     EXPECT_EQ(f.error, c.expected.error) << c.op << c.call;

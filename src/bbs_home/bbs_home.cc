@@ -15,7 +15,7 @@ void HomeFromVariable(Environment& environment, const char* name, BbsHome* home)
 
 }  // namespace
 
-size_t FirstArgument(const char* tail, size_t tail_length, char* out, size_t capacity) {
+size_t FirstArgument(const char* tail, size_t tail_length, char* out, size_t capacity, size_t* end) {
   size_t at = 0;
   while (at < tail_length && static_cast<unsigned char>(tail[at]) <= 0x20) ++at;
   size_t length = 0;
@@ -24,6 +24,7 @@ size_t FirstArgument(const char* tail, size_t tail_length, char* out, size_t cap
     ++length;
     ++at;
   }
+  if (end) *end = at;
   return length;
 }
 
@@ -44,9 +45,20 @@ void HomeFromEnvironment(Environment& environment, BbsHome* home) {
 
   char tail[kMaxTail];
   size_t tail_length = environment.CommandTail(tail, sizeof tail);
-  if (tail_length > sizeof tail) tail_length = sizeof tail;
+  const bool cut = tail_length > sizeof tail;
+  if (cut) tail_length = sizeof tail;
   char argument[kMaxBbsHome];
-  size_t length = FirstArgument(tail, tail_length, argument, sizeof argument);
+  size_t end = 0;
+  size_t length = FirstArgument(tail, tail_length, argument, sizeof argument, &end);
+  // A command line longer than the room for it may have lost the end of its
+  // first argument (or all of it, after many blanks): refused as too long
+  // rather than taken cut, which would name another folder.
+  if (cut && end == tail_length) {
+    SetHome(home, "", 0);
+    home->too_long = true;
+    home->source = HomeSource::kArgument;
+    return;
+  }
   if (length > 0) {
     SetHome(home, argument, length);
     home->source = HomeSource::kArgument;

@@ -26,8 +26,9 @@ struct BbsHome {
 
 // The first argument of a DOS command tail: split at every byte up to 0x20,
 // no quoting. Returns the argument's full length (0 when there is none) and
-// copies at most `capacity` bytes of it.
-size_t FirstArgument(const char* tail, size_t tail_length, char* out, size_t capacity);
+// copies at most `capacity` bytes of it; `end`, when given, is where it ends
+// in the tail.
+size_t FirstArgument(const char* tail, size_t tail_length, char* out, size_t capacity, size_t* end = nullptr);
 
 // Takes `full_length` bytes of `value` as the home directory (marked too long
 // beyond 255).

@@ -52,6 +52,12 @@ class Dialogue {
   // True once a keyboard break has been noticed and answered with "^C": the
   // run must end with kBreakStatus before its next file step.
   bool broken() const { return broken_; }
+  // Looks at the break mark now, between file steps, and answers a break
+  // found there; true once broken.
+  bool BreakNoticed() {
+    if (!broken_) CheckBreak();
+    return broken_;
+  }
 
  private:
   void CheckBreak() {

@@ -32,7 +32,10 @@ bool AskForHome(Dialogue& dialogue, const Roles& roles, BbsHome* home) {
   return !dialogue.broken();
 }
 
+// A break that came while the step ran (an interrupted system call, DOS's
+// Ctrl-C) ends the run as a break, not as the step's failure.
 int Stop(const Roles& roles, Dialogue& dialogue, const Failure& failure) {
+  if (dialogue.BreakNoticed()) return kBreakStatus;
   dialogue.Settle();
   return RunError(roles.report, failure);
 }
@@ -62,8 +65,12 @@ int RunIndex(const Roles& roles) {
   UserFile users;
   failure = OpenUserFile(files, dir, &users);
   if (failure.error) return Stop(roles, dialogue, failure);
+  // The last moment a break leaves every file as it was: PHONE.IDX is
+  // emptied next. Nothing writes to the console between the file steps of
+  // CONFIG.PRO and USERS.BBS, so a break during them is looked for here.
+  if (dialogue.BreakNoticed()) return kBreakStatus;
   IndexFile index;
-  failure = CreateIndex(files, home.text, home.length, &index);
+  failure = CreateIndex(files, home.text, home.length, users, &index);
   if (failure.error) return Stop(roles, dialogue, failure);
 
   dialogue.Text(kProcessing);

@@ -4,10 +4,10 @@
 
 namespace phoneidx {
 
-Failure CreateIndex(Files& files, const char* bbs_home, size_t home_length, IndexFile* out) {
+Failure CreateIndex(Files& files, const char* bbs_home, size_t home_length, const UserFile& users, IndexFile* out) {
   FileName name;
   JoinFileName(bbs_home, home_length, "PHONE.IDX", &name);
-  DosError error = files.Create(name.text, &out->file);
+  DosError error = files.Create(name.text, users.file, &out->file);
   if (error) return Fail(error, Step::kIndexCreate);
   return WriteKey(files, *out, IndexSignature, Step::kIndexSignature);
 }

@@ -26,8 +26,9 @@ struct IndexFile {
   HostFile* file;
 };
 
-// Creates (or empties) `bbs_home` + "PHONE.IDX" and writes the signature.
-Failure CreateIndex(Files& files, const char* bbs_home, size_t home_length, IndexFile* out);
+// Creates (or empties) `bbs_home` + "PHONE.IDX", no more readable than
+// `users`, and writes the signature.
+Failure CreateIndex(Files& files, const char* bbs_home, size_t home_length, const UserFile& users, IndexFile* out);
 
 // The record loop's writes, inline for the reason ReadNextRecord is: the
 // loop itself makes the host's transfer call (see Files::TryWrite).

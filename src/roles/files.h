@@ -15,10 +15,17 @@ struct HostFile;
 
 class Files {
  public:
-  // An existing file, for reading and writing.
+  // An existing file that the run only reads. A file that may only be read
+  // is refused (5), as DOS's open for reading and writing would refuse it,
+  // but hosts that can open it for reading alone do, so that the BBS's own
+  // files never have a writer.
   virtual DosError Open(const char* name, HostFile** file) = 0;
-  // A new or emptied ordinary file, for reading and writing.
-  virtual DosError Create(const char* name, HostFile** file) = 0;
+  // A new or emptied ordinary file, for reading and writing, held against
+  // every other writer until it is closed: a file that another run holds is
+  // refused (5) before anything in it changes. Where the host has
+  // permissions, the file is readable by nobody who cannot read `like`
+  // (USERS.BBS, whose phone numbers its keys give away).
+  virtual DosError Create(const char* name, HostFile* like, HostFile** file) = 0;
   virtual DosError Seek(HostFile* file, uint32_t position) = 0;
   // A short transfer is no error here: `*done` tells how much moved.
   virtual DosError Read(HostFile* file, void* buffer, size_t size, size_t* done) = 0;

@@ -17,9 +17,8 @@ void LineLog::WriteText(const char* text, size_t length) {
 
 void LineLog::EndLine() {
   row_ += "\r\n";
-  Refresh();
+  sink_(row_.data(), row_.size());
   row_.clear();
-  written_ = 0;
   column_ = 0;
   ++row_number_;
 }
@@ -28,10 +27,11 @@ void LineLog::MoveTo(int column, int /*row: only the current row is ever used*/)
   column_ = column > 0 ? static_cast<size_t>(column - 1) : 0;
 }
 
+// Made current, the log ends the row it is on: what comes next in it, or
+// beside it on standard output (the "Runtime error" line), starts a line of
+// its own, where a screen would have gone on from the cursor.
 void LineLog::Refresh() {
-  // Only text not yet in the log is written; what is there stays there.
-  if (written_ < row_.size()) sink_(row_.data() + written_, row_.size() - written_);
-  written_ = row_.size();
+  if (!row_.empty()) EndLine();
 }
 
 void LineLog::EraseShown(const uint8_t* /*bytes*/, size_t length) {

@@ -1,7 +1,8 @@
 // The screen and keyboard of a process that has none (cron, CI, a service):
 // each screen row is written once to a sink (standard error), as a screen
-// would finally show it, with CR LF; a line read is empty at once, so that
-// nothing ever waits for a key that cannot come.
+// would finally show it, with CR LF, and ended when the screen is made
+// current; a line read is empty at once, so that nothing ever waits for a
+// key that cannot come.
 #ifndef PHONEIDX_HOSTS_COMMON_LINE_LOG_H
 #define PHONEIDX_HOSTS_COMMON_LINE_LOG_H
 
@@ -40,7 +41,6 @@ class LineLog : public Console {
   std::function<bool()> take_break_;
   std::string row_;
   size_t column_ = 0;
-  size_t written_ = 0;
   int row_number_ = 1;
 };
 

@@ -12,6 +12,8 @@ size_t Length(const char* s) {
   return n;
 }
 
+const uint16_t kReadOnlyHiddenSystem = 0x07;
+
 }  // namespace
 
 DosError DosFiles::OpenWith(uint16_t function, const char* name, HostFile** file) {
@@ -29,8 +31,30 @@ DosError DosFiles::OpenWith(uint16_t function, const char* name, HostFile** file
 }
 
 DosError DosFiles::Open(const char* name, HostFile** file) { return OpenWith(open_function_, name, file); }
-// No attributes.
-DosError DosFiles::Create(const char* name, HostFile** file) { return OpenWith(0x3C00, name, file); }
+
+// PHONE.IDX is held denying writes to others, so that under SHARE (or a
+// network's sharing) a second run is refused (5) before it empties it; DOS
+// without SHARE takes the mode and keeps nothing apart. Create (3Ch) has no
+// sharing mode, so an existing file is opened with one and emptied by a
+// write of nothing, and a new one is made, closed and opened so. As
+// creating it would, a read-only, hidden or system file is refused.
+DosError DosFiles::Create(const char* name, HostFile*, HostFile** file) {
+  if (Length(name) > kDosMaxFileName) return kPathNotFound;
+  Regs r = DosRegs(0x4300, 0, 0, Offset(name));
+  DosError error = DosCall(r);
+  if (error == kFileNotFound) {
+    error = OpenWith(0x3C00, name, file);  // no attributes
+    if (!error) error = Close(*file);
+  } else if (!error && (r.cx & kReadOnlyHiddenSystem)) {
+    error = kAccessDenied;
+  }
+  if (!error) error = OpenWith(0x3D22, name, file);  // reading and writing, others denied writing
+  if (error) return error;
+  r = DosRegs(0x4000, (*file)->handle, 0, 0);
+  error = DosCall(r);
+  if (error) Close(*file);
+  return error;
+}
 
 DosError DosFiles::Seek(HostFile* file, uint32_t position) {
   Regs r = DosRegs(0x4200, file->handle, static_cast<uint16_t>(position >> 16),

@@ -25,7 +25,7 @@ struct HostFile {
 class DosFiles : public Files {
  public:
   DosError Open(const char* name, HostFile** file) override;
-  DosError Create(const char* name, HostFile** file) override;
+  DosError Create(const char* name, HostFile* like, HostFile** file) override;
   DosError Seek(HostFile* file, uint32_t position) override;
   DosError Read(HostFile* file, void* buffer, size_t size, size_t* done) override;
   DosError Write(HostFile* file, const void* data, size_t size, size_t* done) override;

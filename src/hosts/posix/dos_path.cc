@@ -34,15 +34,27 @@ std::string DriveVariable(char letter) {
   return std::string("PHONEIDX_DRIVE_") + UpperAscii(letter);
 }
 
-std::string FindName(const std::string& dir, const std::string& name) {
+std::string FindName(const std::string& dir, const std::string& name, Kind wanted) {
   struct stat st;
-  if (name == "." || name == ".." || lstat(Join(dir, name).c_str(), &st) == 0) return name;
+  if (name == "." || name == "..") return name;
+  auto kind_of = [&](const std::string& entry) {
+    // What a link leads to is what is opened.
+    return stat(Join(dir, entry).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? Kind::kFolder : Kind::kFile;
+  };
+  if (lstat(Join(dir, name).c_str(), &st) == 0 && kind_of(name) == wanted) return name;
   std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(dir.empty() ? "." : dir.c_str()), closedir);
   if (!listing) return name;
+  // A name of the kind wanted first (a folder Users.Bbs beside the file
+  // users.bbs is not the user file), the exact name next, then byte order.
   std::string best;
+  int best_rank = 4;
   while (struct dirent* entry = readdir(listing.get())) {
-    if (SameIgnoringCase(name, entry->d_name) && (best.empty() || best > entry->d_name))
+    if (!SameIgnoringCase(name, entry->d_name)) continue;
+    const int rank = (kind_of(entry->d_name) == wanted ? 0 : 2) + (name == entry->d_name ? 0 : 1);
+    if (rank < best_rank || (rank == best_rank && best > entry->d_name)) {
       best = entry->d_name;
+      best_rank = rank;
+    }
   }
   return best.empty() ? name : best;
 }
@@ -85,8 +97,14 @@ HostPath MapDosPath(const std::string& dos_name, const EnvLookup& env) {
     names.push_back(name);
   }
 
+  // A name followed by a separator is a folder; the last one, without, is
+  // the file to open.
+  const bool ends_in_folder = !dos_name.empty() && IsSeparator(dos_name.back());
   std::string path = base;
-  for (const std::string& name : names) path = Join(path, FindName(path, name));
+  for (size_t k = 0; k < names.size(); ++k) {
+    const Kind wanted = k + 1 < names.size() || ends_in_folder ? Kind::kFolder : Kind::kFile;
+    path = Join(path, FindName(path, names[k], wanted));
+  }
   if (path.empty()) path = ".";
   return HostPath{0, path};
 }

@@ -25,9 +25,12 @@ HostPath MapDosPath(const std::string& dos_name, const EnvLookup& env);
 // The variable that maps a drive letter, "PHONEIDX_DRIVE_C" for c: or C:.
 std::string DriveVariable(char letter);
 
-// The name in `dir` that matches `name`: `name` itself if it exists, else the
-// first case-insensitive match in byte order, else `name` unchanged.
-std::string FindName(const std::string& dir, const std::string& name);
+enum class Kind { kFile, kFolder };
+
+// The name in `dir` that matches `name`, ignoring the case of A to Z, of
+// the kind wanted where there is one: `name` itself if it is there, else the
+// first match in byte order; else `name` unchanged.
+std::string FindName(const std::string& dir, const std::string& name, Kind wanted);
 
 // True when the directory part of `path` exists as a directory.
 bool DirectoryOfExists(const std::string& path);

@@ -16,6 +16,9 @@ struct PosixFileCalls {
   int (*get_flags)(int fd);              // fcntl F_GETFL
   int (*set_flags)(int fd, int flags);   // fcntl F_SETFL
   int (*ftruncate)(int fd, off_t length);
+  int (*lock)(int fd);                   // fcntl F_SETLK: a write lock on the whole file, not waited for
+  int (*fchmod)(int fd, mode_t mode);
+  int (*access)(const char* path, int mode);  // faccessat with the effective ids
   off_t (*lseek)(int fd, off_t offset, int whence);
   ssize_t (*read)(int fd, void* buffer, size_t size);
   ssize_t (*write)(int fd, const void* data, size_t size);

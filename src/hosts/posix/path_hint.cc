@@ -31,4 +31,12 @@ std::string PathHint(const std::string& dos_name, const EnvLookup& env) {
   return line + "\n";
 }
 
+std::string OverlongHomeHint(HomeSource source) {
+  const char* from = source == HomeSource::kProboard ? "PROBOARD"
+                     : source == HomeSource::kPb      ? "PB"
+                                                      : "the command line";
+  return std::string("phoneidx: the BBS home directory from ") + from +
+         " is longer than 255 characters; it is refused rather than cut, since a cut name would open another folder\n";
+}
+
 }  // namespace phoneidx

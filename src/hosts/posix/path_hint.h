@@ -7,12 +7,16 @@
 
 #include <string>
 
+#include "bbs_home/bbs_home.h"
 #include "hosts/posix/dos_path.h"
 
 namespace phoneidx {
 
 // The line, with its line end; control bytes are shown escaped.
 std::string PathHint(const std::string& dos_name, const EnvLookup& env);
+
+// The line after a HOME over 255 characters, from `source`, was refused (3).
+std::string OverlongHomeHint(HomeSource source);
 
 }  // namespace phoneidx
 

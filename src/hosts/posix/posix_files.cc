@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -20,13 +21,23 @@ int SystemFstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int SystemGetFlags(int fd) { return ::fcntl(fd, F_GETFL); }
 int SystemSetFlags(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); }
 int SystemFtruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+int SystemLock(int fd) {
+  struct flock whole;
+  memset(&whole, 0, sizeof whole);
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;  // from 0 to the end, however far it grows
+  return ::fcntl(fd, F_SETLK, &whole);
+}
+int SystemFchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int SystemAccess(const char* path, int mode) { return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS); }
 off_t SystemLseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 int SystemClose(int fd) { return ::close(fd); }
 
 // read and write are the C library's own, not wrapped: the record loop's
 // attempts jump straight to them (see TryRead).
-const PosixFileCalls kSystemCalls = {SystemOpen,  SystemFstat, SystemGetFlags, SystemSetFlags, SystemFtruncate,
-                                     SystemLseek, ::read,      ::write,        SystemClose};
+const PosixFileCalls kSystemCalls = {SystemOpen,   SystemFstat,  SystemGetFlags, SystemSetFlags,
+                                     SystemFtruncate, SystemLock, SystemFchmod, SystemAccess,
+                                     SystemLseek,  ::read,       ::write,        SystemClose};
 PosixFileCalls g_calls = kSystemCalls;
 
 DosError FromErrno(FileOp op, const std::string& path = std::string()) {
@@ -45,11 +56,12 @@ bool MarkedReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_I
 // files only: a FIFO, device or socket in place of a BBS file is refused as
 // "access denied" rather than read or written as if it were one. `writing`:
 // an existing file marked read-only is refused too. `missing`, when given,
-// tells whether the open found no file there.
+// tells whether the open found no file there. `mode`: a new file's
+// permission bits, before the umask.
 DosError OpenRegular(const std::string& path, int flags, FileOp op, bool writing, int* fd, struct stat* st,
-                     bool* missing = nullptr) {
+                     bool* missing = nullptr, mode_t mode = 0666) {
   const PosixFileCalls& calls = FileCalls();
-  *fd = calls.open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0666);
+  *fd = calls.open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, mode);
   if (missing) *missing = *fd < 0 && errno == ENOENT;
   if (*fd < 0) return FromErrno(op, path);
   DosError error = 0;
@@ -68,6 +80,20 @@ DosError OpenRegular(const std::string& path, int flags, FileOp op, bool writing
   return error;
 }
 
+// The run asks DOS for reading and writing, so a file that may only be
+// read is refused as DOS would refuse it; but it only reads, and opens for
+// reading alone, so that nothing watching the BBS's files (a path unit, a
+// backup tool) sees a writer close them. Whether this process may write is
+// asked of the system (permissions, ACLs, a read-only mount); root may
+// write anything, so a file with no write bit at all is refused for root too.
+DosError WritableOrDenied(const std::string& path, const struct stat& st) {
+  if (MarkedReadOnly(st)) return kAccessDenied;
+  if (FileCalls().access(path.c_str(), W_OK) != 0) return FromErrno(FileOp::kOpen, path);
+  return 0;
+}
+
+const mode_t kPermissionBits = 0777;
+
 }  // namespace
 
 const PosixFileCalls& SystemFileCalls() { return kSystemCalls; }
@@ -77,10 +103,11 @@ PosixFiles::PosixFiles(FileAccess access) : access_(access) {
   for (HostFile& slot : slots_) slot.fd = -1;
 }
 
-DosError PosixFiles::Take(int fd, HostFile** file) {
+DosError PosixFiles::Take(int fd, mode_t mode, HostFile** file) {
   for (HostFile& slot : slots_) {
     if (slot.fd < 0) {
       slot.fd = fd;
+      slot.mode = mode;
       *file = &slot;
       return 0;
     }
@@ -92,13 +119,15 @@ DosError PosixFiles::Take(int fd, HostFile** file) {
 DosError PosixFiles::Open(const char* name, HostFile** file) {
   HostPath path = MapDosPath(name, GetEnv);
   if (path.error) return NoteMissing(name, path.error);
-  const bool writing = access_ == FileAccess::kReadWrite;
   int fd = -1;
   struct stat st;
-  DosError error = OpenRegular(path.path, writing ? O_RDWR : O_RDONLY, FileOp::kOpen, writing, &fd, &st);
+  DosError error = OpenRegular(path.path, O_RDONLY, FileOp::kOpen, false, &fd, &st);
+  if (!error && access_ == FileAccess::kReadWrite && (error = WritableOrDenied(path.path, st)) != 0) {
+    FileCalls().close(fd);
+  }
   if (error) return NoteMissing(name, error);
   inputs_.push_back(Identity{st.st_dev, st.st_ino});
-  return Take(fd, file);
+  return Take(fd, st.st_mode, file);
 }
 
 DosError PosixFiles::NoteMissing(const char* name, DosError error) {
@@ -112,33 +141,46 @@ bool PosixFiles::IsOpenedInput(const struct stat& st) const {
   return false;
 }
 
-DosError PosixFiles::Create(const char* name, HostFile** file) {
+DosError PosixFiles::Create(const char* name, HostFile* like, HostFile** file) {
   if (access_ == FileAccess::kReadOnly) return kAccessDenied;
   HostPath path = MapDosPath(name, GetEnv);
   if (path.error) return NoteMissing(name, path.error);
+  // PHONE.IDX gives away the phone numbers of USERS.BBS (a number has so few
+  // digits that trying them all finds it from its key), so it is readable
+  // by nobody who cannot read USERS.BBS.
+  const mode_t allowed = like ? like->mode & kPermissionBits : kPermissionBits;
   // Not O_TRUNC: what is there is emptied only once the file actually opened
-  // is known to be an ordinary one, not marked read-only, and none of the
-  // BBS's own (a link to USERS.BBS, or one swapped in just before the open,
-  // is caught here). An existing file is opened as one, so that its mode is
-  // looked at; a new one may have no write bit (umask) and is still ours.
+  // is known to be an ordinary one, not marked read-only, none of the BBS's
+  // own (a link to USERS.BBS, or one swapped in just before the open, is
+  // caught here) and held by no other run. An existing file is opened as
+  // one, so that its mode is looked at; a new one may have no write bit
+  // (umask) and is still ours.
   const PosixFileCalls& calls = FileCalls();
   int fd = -1;
   struct stat st;
   bool missing = false;
   DosError error = OpenRegular(path.path, O_RDWR, FileOp::kCreate, true, &fd, &st, &missing);
   if (missing)
-    error = OpenRegular(path.path, O_RDWR | O_CREAT, FileOp::kCreate, false, &fd, &st);
+    error = OpenRegular(path.path, O_RDWR | O_CREAT, FileOp::kCreate, false, &fd, &st, nullptr, allowed & 0666);
   if (error) return NoteMissing(name, error);
   if (IsOpenedInput(st)) {
-    calls.close(fd);
-    return kAccessDenied;
-  }
-  if (calls.ftruncate(fd, 0) != 0) {
+    error = kAccessDenied;
+  } else if (calls.lock(fd) != 0 && errno != ENOLCK) {
+    // Held by another run (EAGAIN, EACCES: 5); a file system that keeps no
+    // locks at all (ENOLCK) cannot tell, and the run goes on unheld.
     error = FromErrno(FileOp::kCreate);
+  } else if ((st.st_mode & kPermissionBits & ~allowed) != 0 && calls.fchmod(fd, st.st_mode & 07777 & ~(kPermissionBits & ~allowed)) != 0) {
+    // Never wider than USERS.BBS: a file that cannot be narrowed is not
+    // written.
+    error = FromErrno(FileOp::kCreate);
+  } else if (calls.ftruncate(fd, 0) != 0) {
+    error = FromErrno(FileOp::kCreate);
+  }
+  if (error) {
     calls.close(fd);
     return error;
   }
-  return Take(fd, file);
+  return Take(fd, st.st_mode, file);
 }
 
 DosError PosixFiles::Seek(HostFile* file, uint32_t position) {

@@ -13,7 +13,8 @@
 namespace phoneidx {
 
 struct HostFile {
-  int fd;  // -1: a free slot
+  int fd;       // -1: a free slot
+  mode_t mode;  // as it was opened
 };
 
 enum class FileAccess { kReadWrite, kReadOnly };
@@ -25,7 +26,7 @@ class PosixFiles : public Files {
   explicit PosixFiles(FileAccess access);
 
   DosError Open(const char* name, HostFile** file) override;
-  DosError Create(const char* name, HostFile** file) override;
+  DosError Create(const char* name, HostFile* like, HostFile** file) override;
   DosError Seek(HostFile* file, uint32_t position) override;
   DosError Read(HostFile* file, void* buffer, size_t size, size_t* done) override;
   DosError Write(HostFile* file, const void* data, size_t size, size_t* done) override;
@@ -50,7 +51,7 @@ class PosixFiles : public Files {
     ino_t inode;
   };
   bool IsOpenedInput(const struct stat& st) const;
-  DosError Take(int fd, HostFile** file);
+  DosError Take(int fd, mode_t mode, HostFile** file);
 
   FileAccess access_;
   // The run never holds more than two files open at once; a fixed set of

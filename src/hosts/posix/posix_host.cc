@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "bbs_home/bbs_home.h"
 #include "hosts/common/line_log.h"
 #include "hosts/posix/path_hint.h"
 #include "hosts/posix/standard_descriptors.h"
@@ -175,8 +176,15 @@ PosixHost::PosixHost(int argc, char** argv)
       report_(*console_, WriteStdout, "\n", [this] { WriteHint(); }) {}
 
 void PosixHost::WriteHint() {
-  if (files_.missing().empty()) return;
-  const std::string hint = PathHint(files_.missing(), [](const char* name) -> const char* { return getenv(name); });
+  std::string hint;
+  if (!files_.missing().empty()) {
+    hint = PathHint(files_.missing(), [](const char* name) -> const char* { return getenv(name); });
+  } else {
+    // The other 3 that names no file: a HOME too long to be taken whole.
+    BbsHome home;
+    HomeFromEnvironment(environment_, &home);
+    if (home.too_long) hint = OverlongHomeHint(home.source);
+  }
   WriteAll(STDERR_FILENO, hint.data(), hint.size());
 }
 

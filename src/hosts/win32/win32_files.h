@@ -22,7 +22,7 @@ class Win32Files : public Files {
   explicit Win32Files(Access access = kReadWrite);
 
   DosError Open(const char* name, HostFile** file) override;
-  DosError Create(const char* name, HostFile** file) override;
+  DosError Create(const char* name, HostFile* like, HostFile** file) override;
   DosError Seek(HostFile* file, uint32_t position) override;
   DosError Read(HostFile* file, void* buffer, size_t size, size_t* done) override;
   DosError Write(HostFile* file, const void* data, size_t size, size_t* done) override;
@@ -36,7 +36,7 @@ class Win32Files : public Files {
 
  private:
   DosError OpenWith(const char* name, DWORD disposition, HostFile** file);
-  DosError EmptyCreated(HANDLE h, bool existed);
+  DosError EmptyCreated(HANDLE h, bool existed, DWORD attributes);
 
   Access access_;
   // The run never holds more than two files open at once.
