@@ -2,6 +2,7 @@
 // dialogue then goes to standard error.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -562,5 +563,193 @@ TEST(IndexRun, OverlongHomeIsRefusedNotCut) {
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, RunErrorLine(3, "0001:0001"));
 }
+
+
+namespace nightly {
+
+// USERS.BBS of the fixture's users followed by `empty` zeroed (sparse)
+// records, whose keys are all 0xFFFFFFFF, and the index it gives.
+std::string LongUserFile(const Bbs& bbs, long empty) {
+  const long records = static_cast<long>(kUsers.size()) + empty;
+  EXPECT_EQ(truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), 1016L * records), 0);
+  return ExpectedIndex(kUsers) + std::string(static_cast<size_t>(12 * empty), '\xFF');
+}
+
+// Waits until PHONE.IDX holds at least `bytes`, so that the run is known to
+// be writing it.
+bool WaitForIndex(const std::string& index, size_t bytes) {
+  for (int k = 0; k < 60000; ++k) {
+    struct stat st;
+    if (stat(index.c_str(), &st) == 0 && static_cast<size_t>(st.st_size) >= bytes) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+// A second run while one writes PHONE.IDX (here stopped in the middle of
+// its loop) is refused at the create step and changes nothing; the first
+// then finishes as if alone, with the whole index.
+TEST(IndexRun, ASecondRunWhileOneWritesIsRefusedAndChangesNothing) {
+  Bbs bbs;
+  const std::string expected = LongUserFile(bbs, 400000);
+  const std::string index = bbs.home + "/PHONE.IDX";
+  Result second;
+  std::string during, after_second;
+  Options first;
+  first.args = {bbs.home};
+  first.seconds = 300;
+  first.while_running = [&](pid_t pid) {
+    ASSERT_TRUE(WaitForIndex(index, 1000));
+    kill(pid, SIGSTOP);
+    during = ReadFile(index);
+    second = RunWith({bbs.home});
+    after_second = ReadFile(index);
+    kill(pid, SIGCONT);
+  };
+  Result r = test_target::Run(kProgram, first);
+  EXPECT_EQ(second.status, 5) << second.err;
+  EXPECT_EQ(second.out, RunErrorLine(5, "0003:0001"));
+  EXPECT_LT(during.size(), expected.size()) << "the first run had finished: make USERS.BBS longer";
+  EXPECT_EQ(after_second, during);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ReadFile(index) == expected) << ReadFile(index).size() << " bytes against " << expected.size();
+}
+
+// Nothing watching the BBS's files sees a writer: CONFIG.PRO and USERS.BBS
+// are opened for reading only.
+TEST(IndexRun, TheBbsFilesAreOpenedForReadingOnly) {
+  Bbs bbs;
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  for (const char* f : {"/CONFIG.PRO", "/MSGBASE/USERS.BBS"})
+    ASSERT_GE(inotify_add_watch(watch, (bbs.home + f).c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_MODIFY), 0);
+  ASSERT_EQ(RunWith({bbs.home}).status, 0);
+  int opens = 0, closes_after_writing = 0, modified = 0;
+  alignas(struct inotify_event) char events[8192];
+  for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+    for (char* at = events; at < events + n;) {
+      const struct inotify_event* e = reinterpret_cast<const struct inotify_event*>(at);
+      opens += (e->mask & IN_OPEN) != 0;
+      closes_after_writing += (e->mask & IN_CLOSE_WRITE) != 0;
+      modified += (e->mask & IN_MODIFY) != 0;
+      at += sizeof *e + e->len;
+    }
+  }
+  close(watch);
+  EXPECT_GE(opens, 2) << "the watch saw the run";
+  EXPECT_EQ(closes_after_writing, 0);
+  EXPECT_EQ(modified, 0);
+}
+
+// PHONE.IDX is readable by nobody who cannot read USERS.BBS: a new one gets
+// USERS.BBS's permission bits (less the umask), a wider one is narrowed,
+// none is widened, and its owner stays.
+TEST(IndexRun, TheIndexIsNoMoreReadableThanTheUserFile) {
+  SKIP_UNDER_WINE("Windows keeps no POSIX permission bits");
+  struct Case {
+    mode_t users;
+    int index;  // -1: no PHONE.IDX before
+    mode_t umask;
+    mode_t expected;
+  } cases[] = {
+      {0600, -1, 022, 0600}, {0640, -1, 022, 0640}, {0664, -1, 022, 0644}, {0644, -1, 077, 0600},
+      {0600, 0644, 022, 0600}, {0660, 0666, 022, 0660}, {0644, 0600, 022, 0600}, {0640, 0604, 022, 0600},
+      {0755, 0777, 022, 0755},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("USERS.BBS " + std::to_string(c.users) + ", PHONE.IDX " + std::to_string(c.index) + ", umask " +
+                 std::to_string(c.umask));
+    Bbs bbs;
+    const std::string index = bbs.home + "/PHONE.IDX";
+    chmod((bbs.home + "/MSGBASE/USERS.BBS").c_str(), c.users);
+    if (c.index >= 0) {
+      bbs_fixture::WriteFile(index, Bytes(3, 7));
+      chmod(index.c_str(), static_cast<mode_t>(c.index));
+      if (geteuid() == 0) {
+        ASSERT_EQ(chown(index.c_str(), 65534, 65534), 0);
+      }
+    }
+    const mode_t old = umask(c.umask);
+    Result r = RunWith({bbs.home});
+    umask(old);
+    EXPECT_EQ(r.status, 0) << r.out;
+    struct stat st;
+    ASSERT_EQ(stat(index.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    if (c.index >= 0 && geteuid() == 0) {
+      EXPECT_EQ(st.st_uid, 65534u);
+      EXPECT_EQ(st.st_gid, 65534u);
+    }
+  }
+}
+
+// A command line longer than the room for it is refused, never cut to
+// another folder: the first argument after 1,020 blanks would otherwise
+// lose its end.
+TEST(IndexRun, OverlongCommandLineIsRefusedNotCut) {
+  SKIP_UNDER_WINE("Wine keeps its own limits on a command line");
+  Bbs bbs;
+  for (size_t blanks : {1020u, 2000u}) {
+    SCOPED_TRACE(blanks);
+    Result r = RunWith({std::string(blanks, ' ') + bbs.home});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, RunErrorLine(3, "0001:0001"));
+    EXPECT_NE(r.err.find("longer than 255 characters"), std::string::npos) << r.err;
+  }
+  // One that ends before the cut is taken whole; what follows is ignored.
+  Result r = RunWith({bbs.home, std::string(2000, 'x')});
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// A HOME over 255 characters has the hint line, as the other 3s have.
+TEST(IndexRun, OverlongHomeHasItsHint) {
+  SKIP_UNDER_WINE("the hint line is the POSIX host's");
+  Bbs bbs;
+  std::string home = bbs.home + "/" + std::string(300 - bbs.home.size(), 'x');
+  Result r = RunWith({}, {{"PB", home}});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("phoneidx: the BBS home directory from PB is longer than 255 characters"), std::string::npos)
+      << r.err;
+}
+
+// Names found whatever their case look for a file where a file is opened
+// and for a folder on the way: a folder Users.Bbs beside the file
+// users.bbs is not the user file, a file Msgbase beside the folder msgbase
+// not the way to it.
+TEST(IndexRun, CaseFoldedLookupPrefersTheKindItNeeds) {
+  SKIP_UNDER_WINE("Windows names ignore case by themselves");
+  Bbs bbs;
+  const std::string users = ReadFile(bbs.home + "/MSGBASE/USERS.BBS");
+  ASSERT_EQ(rename((bbs.home + "/MSGBASE").c_str(), (bbs.home + "/msgbase").c_str()), 0);
+  ASSERT_EQ(rename((bbs.home + "/msgbase/USERS.BBS").c_str(), (bbs.home + "/msgbase/users.bbs").c_str()), 0);
+  ASSERT_EQ(mkdir((bbs.home + "/msgbase/Users.Bbs").c_str(), 0755), 0);
+  bbs_fixture::WriteFile(bbs.home + "/Msgbase", Bytes(5, 'f'));
+  bbs_fixture::WriteFile(bbs.home + "/CONFIG.PRO", bbs_fixture::ConfigPro(bbs.home + "/MSGBASE/"));
+  Result r = RunWith({bbs.home});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
+}
+
+// Under a small data limit the run never aborts: it needs no heap before
+// the run, or fails with a line and a status.
+TEST(IndexRun, SmallDataLimitNeverAborts) {
+  SKIP_UNDER_WINE("a POSIX limit");
+  for (long kib : {250L, 300L, 4000L}) {
+    SCOPED_TRACE(kib);
+    Bbs bbs;
+    Options options;
+    options.args = {bbs.home};
+    options.data_size = kib * 1024;
+    Result r = test_target::Run(kProgram, options);
+    EXPECT_TRUE(r.status == 0 || r.status == 8) << r.status << r.err;
+    if (r.status == 0) {
+      EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
+    } else {
+      EXPECT_NE(r.err.find("phoneidx: out of memory"), std::string::npos) << r.err;
+    }
+  }
+}
+
+}  // namespace nightly
 
 }  // namespace

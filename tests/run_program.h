@@ -35,6 +35,7 @@ struct Options {
   int seconds = 30;                            // killed after this long
   long open_files = -1;                        // RLIMIT_NOFILE when >= 0
   long file_size = -1;                         // RLIMIT_FSIZE in bytes when >= 0 (`ulimit -f`)
+  long data_size = -1;                         // RLIMIT_DATA in bytes when >= 0 (`ulimit -d`)
   std::vector<int> closed;                     // of 0, 1, 2: left closed, as a daemon may
   // Called in the parent once the child runs, before its output is read
   // (the child's own output is small, so it cannot fill the pipes).
@@ -76,13 +77,14 @@ inline Result Run(const std::string& program, const Options& options) {
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     for (int fd : options.closed) close(fd);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    if (options.open_files >= 0) {
-      struct rlimit limit = {static_cast<rlim_t>(options.open_files), static_cast<rlim_t>(options.open_files)};
-      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
-    }
-    if (options.file_size >= 0) {
-      struct rlimit limit = {static_cast<rlim_t>(options.file_size), static_cast<rlim_t>(options.file_size)};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    const struct {
+      long value;
+      int resource;
+    } limits[] = {{options.open_files, RLIMIT_NOFILE}, {options.file_size, RLIMIT_FSIZE}, {options.data_size, RLIMIT_DATA}};
+    for (const auto& l : limits) {
+      if (l.value < 0) continue;
+      struct rlimit limit = {static_cast<rlim_t>(l.value), static_cast<rlim_t>(l.value)};
+      if (setrlimit(l.resource, &limit) != 0) _exit(126);
     }
     if (options.as_nobody && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)

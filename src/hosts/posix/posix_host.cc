@@ -6,6 +6,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <new>
+
 #include "bbs_home/bbs_home.h"
 #include "hosts/common/line_log.h"
 #include "hosts/posix/path_hint.h"
@@ -149,6 +151,21 @@ void InstallTerminalSignals() {
   if (!IgnoredByCaller(SIGWINCH)) Install(SIGWINCH, OnResize);
 }
 
+// Out of memory (a small `ulimit -d`): the run cannot go on, and says so
+// rather than abort. DOS's number for it is 8, "insufficient memory". Files
+// are as a failed step leaves them; the terminal is the user's again.
+void OnOutOfMemory() {
+  RestoreTerminalNow();
+  static const char kLine[] = "phoneidx: out of memory (is the data size limit, ulimit -d, too small?)\n";
+  WriteAll(STDERR_FILENO, kLine, sizeof kLine - 1);
+  _exit(8);
+}
+
+void ClaimStandardDescriptorsAndMemory() {
+  std::set_new_handler(OnOutOfMemory);
+  ClaimStandardDescriptors();
+}
+
 bool TakeBreakMark() {
   if (!g_break) return false;
   g_break = 0;
@@ -170,7 +187,7 @@ void WriteStdout(const char* bytes, size_t length) { WriteAll(STDOUT_FILENO, byt
 }  // namespace
 
 PosixHost::PosixHost(int argc, char** argv)
-    : environment_((ClaimStandardDescriptors(), argc), argv),
+    : environment_((ClaimStandardDescriptorsAndMemory(), argc), argv),
       files_(FileAccess::kReadWrite),
       console_(TakeConsole()),
       report_(*console_, WriteStdout, "\n", [this] { WriteHint(); }) {}
