@@ -52,7 +52,9 @@ add_custom_target(phoneidx_docs ALL DEPENDS ${_man_outputs} ${_doc_outputs})
 install(FILES ${_man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PHONEIDX_DOC_BUILD_DIR}/copyright ${_doc_outputs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY contrib/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/contrib)
+# The nightly job's script is a command; the rest of contrib/ are examples.
+install(PROGRAMS contrib/phoneidx-nightly DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY contrib/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/contrib PATTERN phoneidx-nightly EXCLUDE)
 
 # The DOS/Windows ZIP: 8.3 names, CR LF text, for a BBS file area.
 set(PHONEIDX_WINDOWS_EXE "" CACHE FILEPATH "A Windows phoneidx.exe to test under Wine")

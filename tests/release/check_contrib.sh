@@ -29,25 +29,97 @@ head -c 40 "$expected" >"$old"  # an earlier, different index
 
 # Host paths of the examples, and where they are here.
 localize() {
-  sed -e "s|/srv/dosc|$work/c|g" -e "s|/usr/bin/|$build/|g" -e "s|/var/log/phoneidx|$work/log|g" "$1"
+  sed -e "s|/srv/dosc|$work/c|g" -e "s|/usr/bin/phoneidx-nightly|$contrib/phoneidx-nightly|g" -e "s|/usr/bin/|$build/|g" "$1"
+}
+# A logger that keeps what the system log would get, with the tag it has.
+mkdir -p "$work/bin"
+printf '%s\n' '#!/bin/sh' '[ "$1" = -t ] || exit 2' \
+  "while IFS= read -r line; do printf '%s: %s\\n' \"\$2\" \"\$line\"; done >>\"$work/syslog\"" >"$work/bin/logger"
+chmod +x "$work/bin/logger"
+# As cron runs a job: from /, with cron's own PATH and little else.
+job_path=$work/bin:$build:/usr/bin:/bin
+long_users() {  # a USERS.BBS long enough that a run can be caught in its middle
+  for i in 1 2 3 4 5 6 7 8 9 10; do cat "$work/c/PB/MSGBASE/USERS.BBS"; done >"$work/users"
+  for i in 1 2 3 4 5 6 7 8 9 10; do cat "$work/users"; done >"$work/c/PB/MSGBASE/USERS.BBS"
+  truncate -s "+$((1016 * 400000))" "$work/c/PB/MSGBASE/USERS.BBS"
+}
+wait_for_index() {  # until PHONE.IDX is being written
+  for i in $(seq 1 3000); do
+    [ "$(stat -c %s "$work/c/PB/PHONE.IDX" 2>/dev/null || echo 0)" -gt 1000 ] && return 0
+    sleep 0.01
+  done
+  return 1
 }
 
 # The cron line: five time fields, a user, then the command, run by sh.
 line=$(grep -v '^#' "$contrib/phoneidx.cron" | grep -v '^[A-Z_]*=' | grep .)
 test "$(echo "$line" | wc -l)" = 1 || fail "phoneidx.cron: not one job line"
 echo "$line" | grep -Eq '^[0-9*,/-]+ [0-9*,/-]+ [*] [*] [*] [a-z][a-z0-9_-]* ' || fail "phoneidx.cron: not a nightly cron.d line"
-make_drive "$work/c" && mkdir -p "$work/log"
 command=$(localize "$contrib/phoneidx.cron" | grep -v '^#' | grep . | cut -d' ' -f7-)
-sh -c "$command" </dev/null || fail "phoneidx.cron: the command failed"
-cmp -s "$expected" "$work/c/PB/PHONE.IDX" && ok "phoneidx.cron: wrote PHONE.IDX" || fail "phoneidx.cron: no PHONE.IDX"
-grep -q "Done" "$work/log/phoneidx.log" && ok "phoneidx.cron: the dialogue is in the log" || fail "phoneidx.cron: no dialogue in the log"
+make_drive "$work/c" && cp "$old" "$work/c/PB/PHONE.IDX"
+test ! -e /var/log/phoneidx || echo "note: /var/log/phoneidx exists here, though the job needs none"
+(cd / && env -i PATH="$job_path" sh -c "$command" </dev/null) || fail "phoneidx.cron: the command failed"
+cmp -s "$expected" "$work/c/PB/PHONE.IDX" && ok "phoneidx.cron: wrote PHONE.IDX from /, with no log folder" ||
+  fail "phoneidx.cron: no PHONE.IDX"
+cmp -s "$old" "$work/c/PB/PHONE.BAK" && ok "phoneidx.cron: the last index is kept in PHONE.BAK" ||
+  fail "phoneidx.cron: PHONE.BAK is not the last index"
+grep -q "^phoneidx: Done" "$work/syslog" && ok "phoneidx.cron: the dialogue goes to the system log" ||
+  fail "phoneidx.cron: no dialogue in the system log"
+
+# A run that fails after it began to write PHONE.IDX (a file-size limit
+# here, as a full disk would): its status comes through, the failure's line
+# stands on a line of its own, and the last good index is back.
+make_drive "$work/c" && cp "$old" "$work/c/PB/PHONE.IDX" && long_users && : >"$work/syslog"
+(cd / && env -i PATH="$job_path" sh -c "ulimit -f 1; $(echo "$command" | sed 's/ 2>&1 | logger.*//')" \
+  </dev/null >"$work/failed.txt" 2>&1); status=$?
+test $status = 101 && cmp -s "$old" "$work/c/PB/PHONE.IDX" &&
+  grep -q "^Runtime error 101 at 0003:000[2-5]\.$" "$work/failed.txt" &&
+  grep -q "the last good PHONE.IDX is back" "$work/failed.txt" &&
+  ok "phoneidx-nightly: a failed run exits with its status (101) and puts the last good index back" ||
+  fail "phoneidx-nightly: a failed run exited with $status: $(tr '\r' ' ' <"$work/failed.txt")"
+(cd / && env -i PATH="$job_path" sh -c "ulimit -f 1; $command" </dev/null)
+grep -q "^phoneidx: Runtime error 101" "$work/syslog" && ok "phoneidx.cron: a failure's line reaches the log on a line of its own" ||
+  fail "phoneidx.cron: no failure line of its own in the log: $(tail -3 "$work/syslog")"
+
+# Two starts at once (the timer and the path unit): the second changes
+# nothing, and the first's index is whole, or, when the first fails (a
+# file-size limit after 2 MiB), the last good one. Then a hand run of
+# phoneidx that holds PHONE.IDX while the job starts: the job leaves it alone.
+nightly=$(localize "$contrib/phoneidx.service" | sed -n 's/^ExecStart=//p')
+for first in job failing-job hand; do
+  make_drive "$work/c" && cp "$old" "$work/c/PB/PHONE.IDX" && long_users
+  case $first in
+    job) env PATH="$job_path" PHONEIDX_DRIVE_C="$work/c" $nightly </dev/null >/dev/null 2>&1 & ;;
+    failing-job) (ulimit -f 4096; exec env PATH="$job_path" PHONEIDX_DRIVE_C="$work/c" $nightly </dev/null >/dev/null 2>&1) & ;;
+    hand) PHONEIDX_DRIVE_C="$work/c" "$build/phoneidx" "$work/c/PB" </dev/null >/dev/null 2>&1 & ;;
+  esac
+  pid=$!
+  wait_for_index || fail "overlap: the first run never wrote PHONE.IDX"
+  # Stopped in the middle (the job's phoneidx with it), so that the second
+  # start surely meets it.
+  pkill -STOP -P $pid; kill -STOP $pid
+  env PATH="$job_path" PHONEIDX_DRIVE_C="$work/c" $nightly </dev/null >"$work/second.txt" 2>&1; status=$?
+  kill -CONT $pid; pkill -CONT -P $pid
+  wait $pid; first_status=$?
+  if [ $first = failing-job ]; then
+    test $status = 5 && test $first_status = 101 && cmp -s "$old" "$work/c/PB/PHONE.IDX" &&
+      ok "phoneidx-nightly: a start while a job writes changes nothing; the job fails and puts the last good index back" ||
+      fail "phoneidx-nightly: a start while a failing job writes: $status, the job $first_status: $(cat "$work/second.txt")"
+    continue
+  fi
+  cp "$work/c/PB/PHONE.IDX" "$work/first.idx"
+  PHONEIDX_DRIVE_C="$work/c" "$build/phoneidx" "$work/c/PB" </dev/null >/dev/null 2>&1
+  test $status = 5 && test $first_status = 0 && cmp -s "$work/first.idx" "$work/c/PB/PHONE.IDX" &&
+    ok "phoneidx-nightly: a start while a $first run writes PHONE.IDX changes nothing; the first run's index is whole" ||
+    fail "phoneidx-nightly: a start while a $first run writes: $status, the first $first_status: $(cat "$work/second.txt")"
+done
 
 # The service's ExecStart with its Environment=, as systemd would run it.
 make_drive "$work/c"
 localize "$contrib/phoneidx.service" >"$work/phoneidx.service"
 env_args=$(sed -n 's/^Environment=//p' "$work/phoneidx.service")
 exec_start=$(sed -n 's/^ExecStart=//p' "$work/phoneidx.service")
-(cd / && env -i $env_args $exec_start </dev/null >/dev/null 2>&1) || fail "phoneidx.service: ExecStart failed"
+(cd / && umask 077 && env -i PATH="$job_path" $env_args $exec_start </dev/null >/dev/null 2>&1) || fail "phoneidx.service: ExecStart failed"
 cmp -s "$expected" "$work/c/PB/PHONE.IDX" && ok "phoneidx.service: wrote PHONE.IDX" || fail "phoneidx.service: no PHONE.IDX"
 grep -q "^PathChanged=/srv/dosc/PB/MSGBASE/USERS.BBS$" "$contrib/phoneidx.path" || fail "phoneidx.path: does not watch the USERS.BBS the service uses"
 grep -q "^Unit=phoneidx.service$" "$contrib/phoneidx.path" || fail "phoneidx.path: does not start phoneidx.service"
@@ -69,6 +141,11 @@ if command -v systemd-analyze >/dev/null; then
   else
     ok "systemd-analyze verify: service, timer and path unit"
   fi
+  exposure=$(cd "$work/units" && systemd-analyze security --offline=yes ./phoneidx.service 2>/dev/null |
+    sed -n 's/^.*Overall exposure level for phoneidx.service: \([0-9.]*\).*/\1/p')
+  [ -n "$exposure" ] && awk "BEGIN { exit !($exposure <= 2.0) }" &&
+    ok "systemd-analyze security: phoneidx.service exposure $exposure" ||
+    fail "systemd-analyze security: phoneidx.service exposure '$exposure', over 2.0"
 else
   echo "note: no systemd-analyze here, the units are not verified"
 fi

@@ -57,7 +57,7 @@ if [ -f "$deb" ]; then
   test "$(dpkg-deb -f "$deb" Package)" = phoneidx || fail "deb: wrong package name"
   test "$(dpkg-deb -f "$deb" Version)" = "$version" && ok "deb: version $version" || fail "deb: version is not $version"
   dpkg-deb -x "$deb" "$work/deb"
-  for f in usr/bin/phoneidx usr/bin/phoneidx-query usr/share/man/man1/phoneidx.1.gz \
+  for f in usr/bin/phoneidx usr/bin/phoneidx-query usr/bin/phoneidx-nightly usr/share/man/man1/phoneidx.1.gz \
            usr/share/man/man1/phoneidx-query.1.gz usr/share/doc/phoneidx/copyright \
            usr/share/doc/phoneidx/changelog.gz usr/share/doc/phoneidx/contrib/phoneidx.service \
            usr/share/doc/phoneidx/contrib/phoneidx.timer usr/share/doc/phoneidx/contrib/phoneidx.path \
