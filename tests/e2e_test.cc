@@ -1,5 +1,6 @@
 // The built program on small fixture folders, with no terminal: the
 // dialogue then goes to standard error.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -575,6 +577,24 @@ std::string LongUserFile(const Bbs& bbs, long empty) {
   return ExpectedIndex(kUsers) + std::string(static_cast<size_t>(12 * empty), '\xFF');
 }
 
+// Stops or continues a run: the process started and every process whose
+// command line names `home` (under Wine the program runs as a process of
+// its own, apart from the one started).
+void SignalRun(pid_t pid, const std::string& home, int sig) {
+  kill(pid, sig);
+  const std::string marker = test_target::ForProgram(home);
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return;
+  while (struct dirent* entry = readdir(proc)) {
+    const pid_t other = static_cast<pid_t>(atoi(entry->d_name));
+    if (other <= 0 || other == pid) continue;
+    std::ifstream cmdline(std::string("/proc/") + entry->d_name + "/cmdline");
+    const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (text.find(marker) != std::string::npos) kill(other, sig);
+  }
+  closedir(proc);
+}
+
 // Waits until PHONE.IDX holds at least `bytes`, so that the run is known to
 // be writing it.
 bool WaitForIndex(const std::string& index, size_t bytes) {
@@ -600,17 +620,18 @@ TEST(IndexRun, ASecondRunWhileOneWritesIsRefusedAndChangesNothing) {
   first.seconds = 300;
   first.while_running = [&](pid_t pid) {
     ASSERT_TRUE(WaitForIndex(index, 1000));
-    kill(pid, SIGSTOP);
+    SignalRun(pid, bbs.home, SIGSTOP);
+    usleep(100000);  // a write under way is done
     during = ReadFile(index);
     second = RunWith({bbs.home});
     after_second = ReadFile(index);
-    kill(pid, SIGCONT);
+    SignalRun(pid, bbs.home, SIGCONT);
   };
   Result r = test_target::Run(kProgram, first);
   EXPECT_EQ(second.status, 5) << second.err;
   EXPECT_EQ(second.out, RunErrorLine(5, "0003:0001"));
   EXPECT_LT(during.size(), expected.size()) << "the first run had finished: make USERS.BBS longer";
-  EXPECT_EQ(after_second, during);
+  EXPECT_TRUE(after_second == during) << after_second.size() << " bytes against " << during.size();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(ReadFile(index) == expected) << ReadFile(index).size() << " bytes against " << expected.size();
 }
@@ -747,6 +768,70 @@ TEST(IndexRun, SmallDataLimitNeverAborts) {
     } else {
       EXPECT_NE(r.err.find("phoneidx: out of memory"), std::string::npos) << r.err;
     }
+  }
+}
+
+}  // namespace nightly
+
+
+namespace nightly {
+
+// A BBS that holds USERS.BBS open, denying others writing, does not stop
+// the run; nor does the run stop a BBS from opening it so meanwhile.
+TEST(IndexRun, ABbsHoldingTheUserFileDenyingWritesDoesNotStopTheRun) {
+  if (!test_target::UnderWine()) GTEST_SKIP() << "Windows sharing modes, under Wine";
+  using test_target::ForProgram;
+  const std::string hold = test_target::BesideWineExe("share_hold.exe");
+  {
+    Bbs bbs;
+    Options options;
+    options.args = {ForProgram(bbs.home + "/MSGBASE/USERS.BBS"), test_target::WineExe(), ForProgram(bbs.home)};
+    Result r = test_target::RunUnderWine(hold, options);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
+  }
+  Bbs bbs;
+  const std::string expected = LongUserFile(bbs, 400000);
+  Result during;
+  Options first;
+  first.args = {bbs.home};
+  first.seconds = 300;
+  first.while_running = [&](pid_t pid) {
+    ASSERT_TRUE(WaitForIndex(bbs.home + "/PHONE.IDX", 1000));
+    SignalRun(pid, bbs.home, SIGSTOP);
+    Options options;
+    options.args = {ForProgram(bbs.home + "/MSGBASE/USERS.BBS")};
+    during = test_target::RunUnderWine(hold, options);
+    SignalRun(pid, bbs.home, SIGCONT);
+  };
+  Result r = test_target::Run(kProgram, first);
+  EXPECT_EQ(during.status, 0) << "the BBS's open was refused";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ReadFile(bbs.home + "/PHONE.IDX") == expected);
+}
+
+}  // namespace nightly
+
+
+namespace nightly {
+
+// Under Wine a file with no write bit has the read-only attribute, which
+// the run refuses (5) though it only reads, as DOS's open would.
+TEST(IndexRun, ReadOnlyAttributeIsAccessDenied) {
+  if (!test_target::UnderWine()) GTEST_SKIP() << "the Windows attribute, under Wine";
+  struct Case {
+    const char* file;
+    const char* location;
+  } cases[] = {{"CONFIG.PRO", "0001:0001"}, {"MSGBASE/USERS.BBS", "0002:0001"}, {"PHONE.IDX", "0003:0001"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Bbs bbs;
+    bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", Bytes(3, 7));
+    chmod((bbs.home + "/" + c.file).c_str(), 0444);
+    Result r = RunWith({bbs.home});
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, RunErrorLine(5, c.location));
+    EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), std::string(3, 7));
   }
 }
 

@@ -55,17 +55,28 @@ inline void PrepareWine() {
 
 // Runs the program; arguments and variable values that are host paths are
 // turned into the program's own form.
-inline test_run::Result Run(const std::string& posix_program, test_run::Options options) {
-  for (std::string& arg : options.args) arg = ForProgram(arg);
-  for (auto& kv : options.env) kv.second = ForProgram(kv.second);
-  if (!UnderWine()) return test_run::Run(posix_program, options);
-  options.args.insert(options.args.begin(), WineExe());
+// `windows_program` (a host path) under Wine, with arguments as given.
+inline test_run::Result RunUnderWine(const std::string& windows_program, test_run::Options options) {
+  options.args.insert(options.args.begin(), windows_program);
   for (const char* name : {"HOME", "WINEPREFIX", "WINESERVER", "PATH", "XDG_RUNTIME_DIR"})
     if (const char* value = std::getenv(name)) options.env[name] = value;
   options.env["WINEDEBUG"] = "-all";
   options.seconds = 120;
   PrepareWine();
   return test_run::Run(Wine(), options);
+}
+
+inline test_run::Result Run(const std::string& posix_program, test_run::Options options) {
+  for (std::string& arg : options.args) arg = ForProgram(arg);
+  for (auto& kv : options.env) kv.second = ForProgram(kv.second);
+  if (!UnderWine()) return test_run::Run(posix_program, options);
+  return RunUnderWine(WineExe(), options);
+}
+
+// A Windows test program built beside the phoneidx.exe under test.
+inline std::string BesideWineExe(const std::string& name) {
+  const std::string exe = WineExe();
+  return exe.substr(0, exe.find_last_of('/') + 1) + name;
 }
 
 }  // namespace test_target

@@ -46,6 +46,7 @@ using Traced = Injector<Call>::Traced;
 struct Walk {
   Injector<Call> injector;
   std::map<HANDLE, Which> files;
+  size_t break_at = 0;  // the call during which Ctrl-C comes; 0: none
 } g_walk;
 
 Which Of(HANDLE h) {
@@ -57,6 +58,7 @@ Which Of(HANDLE h) {
 bool Inject(Call call, Which which, DWORD* size = nullptr) {
   size_t moved = size ? *size : 0;
   const bool fail = g_walk.injector.Inject(call, which, size ? &moved : nullptr);
+  if (g_walk.injector.trace().size() == g_walk.break_at) ConsoleControlHandler()(CTRL_C_EVENT);
   if (size) *size = static_cast<DWORD>(moved);
   if (fail) SetLastError(static_cast<DWORD>(g_walk.injector.error()));
   return fail;
@@ -128,13 +130,15 @@ struct Outcome {
   std::string log;
 };
 
-Outcome RunWith(const std::string& home, const Injection& injection) {
-  g_walk = Walk{Injector<Call>(injection), {}};
+// `keyboard`, when given, is the host's, whose break mark Ctrl-C sets.
+Outcome RunWith(const std::string& home, const Injection& injection, size_t break_at = 0, Keyboard* keyboard = nullptr) {
+  g_walk = Walk{Injector<Call>(injection), {}, break_at};
   FileCalls() = kInjecting;
   Outcome outcome;
   {
     Win32Files files;
-    LineLog log([&](const char* bytes, size_t length) { outcome.log.append(bytes, length); }, [] { return false; });
+    LineLog log([&](const char* bytes, size_t length) { outcome.log.append(bytes, length); },
+                [keyboard] { return keyboard && keyboard->TakeBreak(); });
     Home environment(home);
     Report report;
     outcome.status = RunIndex(Roles{environment, files, log, log, report});
@@ -282,6 +286,39 @@ void WalkEveryCall(const std::string& home) {
   if (trace.size() < 30 || runs < 150) Fail("too few calls or runs");
 }
 
+// Ctrl-C handed to the host's control handler during each call of a run.
+// Before PHONE.IDX is opened the run ends as a break there and then, every
+// file as it was; later, at the next look, PHONE.IDX a true prefix.
+void BreakDuringEveryCall(const std::string& home) {
+  const std::string earlier = "the earlier index";
+  Write(home + "\\PHONE.IDX", earlier);
+  Outcome plain = RunWith(home, Injection());
+  const std::vector<Traced> trace = g_walk.injector.trace();
+  const std::string full = Read(home + "\\PHONE.IDX");
+  size_t first_index_call = 0;
+  while (first_index_call < trace.size() && trace[first_index_call].which != Which::kIndex) ++first_index_call;
+  if (plain.status != 0 || first_index_call == trace.size()) Fail("break walk: the plain run failed");
+  Win32Host host;  // installs the handler
+  for (size_t k = 1; k <= trace.size(); ++k) {
+    const std::string label = "Ctrl-C during call " + std::to_string(k) + " (" + CallName(trace[k - 1].call) + "): ";
+    Write(home + "\\PHONE.IDX", earlier);
+    const std::string config = Read(home + "\\CONFIG.PRO"), users = Read(home + "\\MSGBASE\\USERS.BBS");
+    Outcome o = RunWith(home, Injection(), k, &host.roles().keyboard);
+    const std::string index = Read(home + "\\PHONE.IDX");
+    if (o.status != 255 || !o.reports.empty() || o.log.find("^C\r\n") == std::string::npos)
+      Fail(label + "status " + std::to_string(o.status) + " " + o.log);
+    if (Read(home + "\\CONFIG.PRO") != config || Read(home + "\\MSGBASE\\USERS.BBS") != users) Fail(label + "a BBS file changed");
+    if (k <= first_index_call) {
+      if (index != earlier) Fail(label + "the earlier PHONE.IDX is gone");
+      for (const Traced& t : g_walk.injector.trace())
+        if (t.which == Which::kIndex) Fail(label + "PHONE.IDX was opened");
+    } else if (!IsPrefix(index, full)) {
+      Fail(label + "PHONE.IDX no true prefix");
+    }
+  }
+  Write(home + "\\PHONE.IDX", earlier);
+}
+
 // The control handler of the host, given an event from another thread while
 // the run is in its loop: the event Wine does not deliver (Ctrl-Break) and
 // the one it does (Ctrl-C), each as the real console would hand it over.
@@ -349,6 +386,7 @@ int main(int argc, char** argv) {
                                               bbs_fixture::UserRecord("abc", "12345", ""),
                                               bbs_fixture::UserRecord("", "", "802-555-0199")}));
   WalkEveryCall(home);
+  BreakDuringEveryCall(home);
   BreakDuringTheRun(dir, CTRL_BREAK_EVENT, "Ctrl-Break");
   BreakDuringTheRun(dir, CTRL_C_EVENT, "Ctrl-C");
   std::printf("%d failures\n", failures);

@@ -1,0 +1,28 @@
+// SHARE_HOLD FILE [PROGRAM ARGS...]: opens FILE for reading and denies
+// others writing, as a BBS may hold USERS.BBS; then runs PROGRAM, if
+// given, while it holds the file and exits with PROGRAM's status, or else
+// exits 0 at once. 90 + the error when FILE cannot be opened so, 80 when
+// PROGRAM cannot be started. Run under Wine by the suite.
+#include <windows.h>
+
+#include <string>
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  HANDLE held = CreateFileA(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return 90 + static_cast<int>(GetLastError() % 10);
+  if (argc < 3) return 0;
+  // The program's name quoted; its arguments as given, since phoneidx
+  // splits its command line at blanks with no quoting.
+  std::string command = std::string("\"") + argv[2] + "\"";
+  for (int k = 3; k < argc; ++k) command += std::string(" ") + argv[k];
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) return 80;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(held);
+  return static_cast<int>(status);
+}
