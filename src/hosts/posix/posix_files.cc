@@ -148,7 +148,7 @@ DosError PosixFiles::Create(const char* name, HostFile* like, HostFile** file) {
   // PHONE.IDX gives away the phone numbers of USERS.BBS (a number has so few
   // digits that trying them all finds it from its key), so it is readable
   // by nobody who cannot read USERS.BBS.
-  const mode_t allowed = like ? like->mode & kPermissionBits : kPermissionBits;
+  const mode_t withheld = like ? kPermissionBits & ~like->mode : 0;
   // Not O_TRUNC: what is there is emptied only once the file actually opened
   // is known to be an ordinary one, not marked read-only, none of the BBS's
   // own (a link to USERS.BBS, or one swapped in just before the open, is
@@ -161,7 +161,7 @@ DosError PosixFiles::Create(const char* name, HostFile* like, HostFile** file) {
   bool missing = false;
   DosError error = OpenRegular(path.path, O_RDWR, FileOp::kCreate, true, &fd, &st, &missing);
   if (missing)
-    error = OpenRegular(path.path, O_RDWR | O_CREAT, FileOp::kCreate, false, &fd, &st, nullptr, allowed & 0666);
+    error = OpenRegular(path.path, O_RDWR | O_CREAT, FileOp::kCreate, false, &fd, &st, nullptr, 0666 & ~withheld);
   if (error) return NoteMissing(name, error);
   if (IsOpenedInput(st)) {
     error = kAccessDenied;
@@ -169,9 +169,8 @@ DosError PosixFiles::Create(const char* name, HostFile* like, HostFile** file) {
     // Held by another run (EAGAIN, EACCES: 5); a file system that keeps no
     // locks at all (ENOLCK) cannot tell, and the run goes on unheld.
     error = FromErrno(FileOp::kCreate);
-  } else if ((st.st_mode & kPermissionBits & ~allowed) != 0 && calls.fchmod(fd, st.st_mode & 07777 & ~(kPermissionBits & ~allowed)) != 0) {
-    // Never wider than USERS.BBS: a file that cannot be narrowed is not
-    // written.
+  } else if ((st.st_mode & withheld) != 0 && calls.fchmod(fd, st.st_mode & 07777 & ~withheld) != 0) {
+    // An earlier one, wider: narrowed, or else not written.
     error = FromErrno(FileOp::kCreate);
   } else if (calls.ftruncate(fd, 0) != 0) {
     error = FromErrno(FileOp::kCreate);
