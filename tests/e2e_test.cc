@@ -314,10 +314,11 @@ TEST(IndexRun, InputsAreNeverChanged) {
   ExpectSame(StateOf(bbs.home + "/MSGBASE/USERS.BBS"), users);
 }
 
-// Write access is asked for, so a file that may only be read gives 5. Root
-// may write anything, so the run drops to an unprivileged user then.
+// DOS's question is asked, reading and writing, so a file that may only be
+// read gives 5, though the run only reads. Root may write anything, so on
+// POSIX the run drops to an unprivileged user; under Wine (whose prefix is
+// root's) a file with no write bit has the read-only attribute.
 TEST(IndexRun, ReadOnlyFilesAreAccessDenied) {
-  SKIP_UNDER_WINE("Wine's prefix belongs to root, so the run cannot drop to another user");
   struct Case {
     const char* file;
     const char* location;
@@ -332,7 +333,7 @@ TEST(IndexRun, ReadOnlyFilesAreAccessDenied) {
     FileState before = StateOf(bbs.home + "/" + c.file);
     Options options;
     options.args = {bbs.home};
-    options.as_nobody = true;
+    options.as_nobody = !test_target::UnderWine();
     Result r = test_target::Run(kProgram, options);
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.out, RunErrorLine(5, c.location));
@@ -808,31 +809,6 @@ TEST(IndexRun, ABbsHoldingTheUserFileDenyingWritesDoesNotStopTheRun) {
   EXPECT_EQ(during.status, 0) << "the BBS's open was refused";
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(ReadFile(bbs.home + "/PHONE.IDX") == expected);
-}
-
-}  // namespace nightly
-
-
-namespace nightly {
-
-// Under Wine a file with no write bit has the read-only attribute, which
-// the run refuses (5) though it only reads, as DOS's open would.
-TEST(IndexRun, ReadOnlyAttributeIsAccessDenied) {
-  if (!test_target::UnderWine()) GTEST_SKIP() << "the Windows attribute, under Wine";
-  struct Case {
-    const char* file;
-    const char* location;
-  } cases[] = {{"CONFIG.PRO", "0001:0001"}, {"MSGBASE/USERS.BBS", "0002:0001"}, {"PHONE.IDX", "0003:0001"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    Bbs bbs;
-    bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", Bytes(3, 7));
-    chmod((bbs.home + "/" + c.file).c_str(), 0444);
-    Result r = RunWith({bbs.home});
-    EXPECT_EQ(r.status, 5);
-    EXPECT_EQ(r.out, RunErrorLine(5, c.location));
-    EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), std::string(3, 7));
-  }
 }
 
 }  // namespace nightly
