@@ -625,19 +625,19 @@ TEST(Query, PathsTellsWhatResolves) {
   }
 }
 
-// The example session of the README, run as it stands there.
-TEST(Query, ReadmeExampleSession) {
+// The example session of the manual, run as it stands there.
+TEST(Query, ManualExampleSession) {
   SKIP_UNDER_WINE("the session is a POSIX shell's");
-  std::ifstream readme(PHONEIDX_README);
+  std::ifstream manual(PHONEIDX_MANUAL);
   std::string line, session;
   bool in_session = false;
-  while (std::getline(readme, line)) {
-    if (line == "An example on the sample BBS (after the first command above):") in_session = true;
+  while (std::getline(manual, line)) {
+    if (line.rfind("An example on the sample BBS", 0) == 0) in_session = true;
     else if (in_session && !session.empty() && !line.empty() && line.rfind("    ", 0) != 0) break;
     else if (in_session && line.rfind("    ", 0) == 0) session += line.substr(4) + "\n";
   }
-  ASSERT_NE(session.find("$ "), std::string::npos) << "no session found in the README";
-  // build/ as the README has it: the programs and a fresh sample indexed.
+  ASSERT_NE(session.find("$ "), std::string::npos) << "no session found in the manual";
+  // build/ as the manual has it: the programs and a fresh sample indexed.
   TempDir work;
   work.Dir("build");
   ASSERT_EQ(symlink(kQuery, (work / "build/phoneidx-query").c_str()), 0);
