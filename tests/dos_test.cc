@@ -492,7 +492,7 @@ TEST_F(Dos, QueryPaths) {
       {"no such home", nullptr, {}, "paths C:\\NONE", 1,
        "HOME        C:\\NONE\\ (from the argument)\r\n            -> C:\\NONE: missing\r\n"
        "CONFIG.PRO  C:\\NONE\\CONFIG.PRO\r\n            -> C:\\NONE\\CONFIG.PRO: missing\r\n"
-       "USERS.BBS   unknown: CONFIG.PRO gives no user-file directory (path not found, error 3)\r\n"
+       "USERS.BBS   unknown: CONFIG.PRO cannot be read (path not found, error 3)\r\n"
        "PHONE.IDX   C:\\NONE\\PHONE.IDX\r\n            -> C:\\NONE\\PHONE.IDX: missing\r\n"},
       {"no HOME", nullptr, {}, "paths", 1, "HOME        none: give HOME, or set PROBOARD or PB\r\n"},
   };

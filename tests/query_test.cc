@@ -592,7 +592,7 @@ TEST(Query, PathsTellsWhatResolves) {
       {"drive not mapped", {"paths", "D:\\BBS"}, {}, nullptr, 1,
        {"HOME        D:\\BBS\\ (from the argument)\n"
         "            not mapped: set PHONEIDX_DRIVE_D to the folder that stands for drive D:\n",
-        "USERS.BBS   unknown: CONFIG.PRO gives no user-file directory (path not found, error 3)\n"}},
+        "USERS.BBS   unknown: CONFIG.PRO cannot be read: drive D: is not mapped\n"}},
       {"user-file drive not mapped", {"paths", "@/BBS"}, {},
        [](const Bbs& b) { bbs_fixture::WriteFile(b.home + "/CONFIG.PRO", bbs_fixture::ConfigPro("E:\\MSG\\")); }, 1,
        {"USERS.BBS   E:\\MSG\\USERS.BBS (the user-file directory in CONFIG.PRO)\n"
@@ -602,7 +602,7 @@ TEST(Query, PathsTellsWhatResolves) {
        {"-> @/BBS/MSGBASE/USERS.BBS (PHONEIDX_DRIVE_D): missing\n"}},
       {"no CONFIG.PRO", {"paths", "D:\\BBS"}, {{"PHONEIDX_DRIVE_D", "@"}},
        [](const Bbs& b) { unlink((b.home + "/CONFIG.PRO").c_str()); }, 1,
-       {"(PHONEIDX_DRIVE_D): missing\n", "USERS.BBS   unknown: CONFIG.PRO gives no user-file directory (file not found, error 2)\n"}},
+       {"(PHONEIDX_DRIVE_D): missing\n", "USERS.BBS   unknown: CONFIG.PRO cannot be read (file not found, error 2)\n"}},
       {"no HOME", {"paths"}, {}, nullptr, 1, {"HOME        none: give HOME, or set PROBOARD or PB\n"}},
       {"bad usage", {"paths", "a", "b"}, {}, nullptr, 2, {}},
   };
