@@ -424,7 +424,8 @@ std::string DosText(const Document& doc, const std::string& version, const std::
   int number = 0;
   while (std::getline(lines, line)) {
     ++number;
-    if (line.size() > kDocWidth) Fail(number, doc.name + " line over 79 columns: " + line);
+    if (line.size() > kDocWidth)
+      throw Failed{doc.name + " line " + std::to_string(number) + " is over 79 columns: " + line};
     crlf += line + "\r\n";
   }
   return crlf;
