@@ -18,18 +18,30 @@ math(EXPR _month_index "${_month} - 1")
 list(GET _months ${_month_index} PHONEIDX_RELEASE_MONTH_NAME)
 set(PHONEIDX_MAN_DATE "${PHONEIDX_RELEASE_MONTH_NAME} ${PHONEIDX_RELEASE_YEAR}")
 
-# Manual pages, installed compressed as Debian wants them.
+# The manual pages and PHONEIDX.DOC, made from the one source doc/manual.md
+# by a small program of the project's own; the pages are installed
+# compressed, as Debian wants them.
 set(PHONEIDX_MAN_PAGES phoneidx.1 phoneidx-query.1)
 set(PHONEIDX_MAN_DIR ${CMAKE_BINARY_DIR}/man)
+set(PHONEIDX_ZIP_DOCS_DIR ${CMAKE_BINARY_DIR}/doszip)
+set(PHONEIDX_DOS_DOC ${PHONEIDX_ZIP_DOCS_DIR}/PHONEIDX.DOC)
+add_executable(make_manual ${PROJECT_SOURCE_DIR}/tools/make_manual.cc)
+target_link_libraries(make_manual PRIVATE phoneidx_warnings)
+list(TRANSFORM PHONEIDX_MAN_PAGES PREPEND ${PHONEIDX_MAN_DIR}/ OUTPUT_VARIABLE _man_sources)
+add_custom_command(OUTPUT ${_man_sources} ${PHONEIDX_DOS_DOC}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PHONEIDX_MAN_DIR} ${PHONEIDX_ZIP_DOCS_DIR}
+  COMMAND make_manual ${PROJECT_SOURCE_DIR}/doc/manual.md ${PROJECT_VERSION} ${PHONEIDX_RELEASE_DATE}
+          ${PHONEIDX_MAN_DATE} ${_man_sources} ${PHONEIDX_DOS_DOC}
+  DEPENDS make_manual ${PROJECT_SOURCE_DIR}/doc/manual.md
+  COMMENT "Making the manual pages and PHONEIDX.DOC from doc/manual.md" VERBATIM)
 find_program(PHONEIDX_GZIP gzip)
 set(_man_outputs)
 foreach(page ${PHONEIDX_MAN_PAGES})
-  configure_file(${PROJECT_SOURCE_DIR}/doc/${page}.in ${PHONEIDX_MAN_DIR}/${page} @ONLY)
   if(PHONEIDX_GZIP)
     # -n: no name or time stamp inside, so the package is the same every time.
     add_custom_command(OUTPUT ${PHONEIDX_MAN_DIR}/${page}.gz
       COMMAND ${PHONEIDX_GZIP} -9 -n -c ${PHONEIDX_MAN_DIR}/${page} > ${PHONEIDX_MAN_DIR}/${page}.gz
-      DEPENDS ${PROJECT_SOURCE_DIR}/doc/${page}.in VERBATIM)
+      DEPENDS ${PHONEIDX_MAN_DIR}/${page} VERBATIM)
     list(APPEND _man_outputs ${PHONEIDX_MAN_DIR}/${page}.gz)
   else()
     list(APPEND _man_outputs ${PHONEIDX_MAN_DIR}/${page})
@@ -47,7 +59,7 @@ if(PHONEIDX_GZIP)
     DEPENDS ${PROJECT_SOURCE_DIR}/doc/changelog.Debian.in VERBATIM)
   list(APPEND _doc_outputs ${PHONEIDX_DOC_BUILD_DIR}/changelog.gz)
 endif()
-add_custom_target(phoneidx_docs ALL DEPENDS ${_man_outputs} ${_doc_outputs})
+add_custom_target(phoneidx_docs ALL DEPENDS ${_man_outputs} ${_doc_outputs} ${PHONEIDX_DOS_DOC})
 
 install(FILES ${_man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PHONEIDX_DOC_BUILD_DIR}/copyright ${_doc_outputs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -61,8 +73,7 @@ set(PHONEIDX_WINDOWS_EXE "" CACHE FILEPATH "A Windows phoneidx.exe to test under
 set(PHONEIDX_DOS_DIR "" CACHE PATH "A DOS build (PHONEIDX.COM and its test helpers) to test under DOSBox")
 set(PHONEIDX_DOS_ZIP_NAME
     "PHIDX${PROJECT_VERSION_MAJOR}${PROJECT_VERSION_MINOR}${PROJECT_VERSION_PATCH}.ZIP")
-set(_zip_dir ${CMAKE_BINARY_DIR}/doszip)
-configure_file(${PROJECT_SOURCE_DIR}/doc/phoneidx.doc.in ${_zip_dir}/PHONEIDX.DOC @ONLY NEWLINE_STYLE DOS)
+set(_zip_dir ${PHONEIDX_ZIP_DOCS_DIR})
 configure_file(${PROJECT_SOURCE_DIR}/doc/file_id.diz.in ${_zip_dir}/FILE_ID.DIZ @ONLY NEWLINE_STYLE DOS)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${_zip_dir}/LICENSE.TXT @ONLY NEWLINE_STYLE DOS)
 configure_file(${PROJECT_SOURCE_DIR}/contrib/nightidx.bat ${_zip_dir}/NIGHTIDX.BAT @ONLY NEWLINE_STYLE DOS)
@@ -88,7 +99,7 @@ if(PHONEIDX_RELEASE)
             -DDOS_DIR=${PHONEIDX_DOS_DIR} -DWINDOWS_EXE=${PHONEIDX_WINDOWS_EXE}
             -DDATE=${PHONEIDX_RELEASE_DATE} -P ${PROJECT_SOURCE_DIR}/cmake/make_dos_zip.cmake
     COMMENT "Making ${PHONEIDX_DOS_ZIP_NAME}" VERBATIM)
-  add_dependencies(phoneidx_dos_zip phoneidx_cross_builds)
+  add_dependencies(phoneidx_dos_zip phoneidx_cross_builds phoneidx_docs)
 endif()
 
 # CPack: the Debian package and the Linux tarball from the install rules, and

@@ -4,8 +4,10 @@ rem PROBOARD is the BBS home directory, ending in a backslash. The exit code
 rem is that of PHONEIDX.EXE.
 setlocal
 if "%PROBOARD%"=="" set "PROBOARD=C:\PB\"
-if exist "%PROBOARD%PHONE.BAK" del "%PROBOARD%PHONE.BAK"
-if exist "%PROBOARD%PHONE.IDX" copy /y "%PROBOARD%PHONE.IDX" "%PROBOARD%PHONE.BAK" > NUL
+set "INDEX=%PROBOARD%PHONE.IDX"
+set "SAVED=%PROBOARD%PHONE.BAK"
+if exist "%SAVED%" del "%SAVED%"
+if exist "%INDEX%" copy /y "%INDEX%" "%SAVED%" > NUL
 PHONEIDX.EXE > "%PROBOARD%PHONEIDX.ERR"
 set RC=%ERRORLEVEL%
 if "%RC%"=="0" (
@@ -13,7 +15,7 @@ if "%RC%"=="0" (
   exit /b 0
 )
 rem A run that fails after creating PHONE.IDX leaves only part of an index.
-if exist "%PROBOARD%PHONE.BAK" copy /y "%PROBOARD%PHONE.BAK" "%PROBOARD%PHONE.IDX" > NUL
+if exist "%SAVED%" copy /y "%SAVED%" "%INDEX%" > NUL
 echo PHONEIDX failed (%RC%); the last good PHONE.IDX is kept. Its message:
 type "%PROBOARD%PHONEIDX.ERR"
 exit /b %RC%

@@ -23,7 +23,8 @@ if(CLANG)
     if(f MATCHES "\\.cc$")
       execute_process(
         COMMAND ${CLANG} --target=i386-unknown-none -m16 -ffreestanding -fno-exceptions -fno-rtti
-                -fno-pic -std=c++17 -Wall -Wextra -Werror -I${SOURCE_DIR}/src -fsyntax-only ${f}
+                -fno-pic -std=c++17 -Wall -Wextra -Werror -I${SOURCE_DIR}/src "-DPHONEIDX_VERSION=\"0\""
+                -fsyntax-only ${f}
         RESULT_VARIABLE rc ERROR_VARIABLE err)
       if(NOT rc EQUAL 0)
         string(APPEND failures "${f} does not compile freestanding:\n${err}\n")

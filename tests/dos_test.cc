@@ -300,6 +300,34 @@ TEST_F(Dos, VariablesAndTheArgument) {
   }
 }
 
+// /? and --help print the usage, --version the version, on handle 1 with
+// exit status 0, before the banner and any file; anything else is HOME.
+TEST_F(Dos, HelpAndVersion) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string out_starts;
+  } cases[] = {
+      {"/?", 0, "Usage: phoneidx [HOME]\r\n"},
+      {"--help", 0, "Usage: phoneidx [HOME]\r\n"},
+      {"--version", 0, "phoneidx " PHONEIDX_VERSION "\r\n"},
+      {"/H", 3, RunErrorLine(3, "0001:0001")},
+  };
+  DosDrive c;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args);
+    DosRun r = c.Run(k.args);
+    EXPECT_EQ(r.status, k.status) << r.out;
+    EXPECT_EQ(r.out.substr(0, k.out_starts.size()), k.out_starts) << r.out;
+    if (k.status == 0) {
+      if (k.args != "--version") {
+        EXPECT_NE(r.out.find("  --help, /?  print this text\r\n"), std::string::npos) << r.out;
+      }
+      for (const std::string& row : r.screen) EXPECT_EQ(row.find("Quilmore"), std::string::npos) << row;
+    }
+  }
+}
+
 TEST_F(Dos, PromptAndItsKeys) {
   const std::string ask = "your ProBoard BBS: ";
   struct Case {
@@ -491,7 +519,7 @@ TEST_F(Dos, QueryPaths) {
       {"no such home", nullptr, {}, "paths C:\\NONE", 1,
        "HOME        C:\\NONE\\ (from the argument)\r\n            -> C:\\NONE: missing\r\n"
        "CONFIG.PRO  C:\\NONE\\CONFIG.PRO\r\n            -> C:\\NONE\\CONFIG.PRO: missing\r\n"
-       "USERS.BBS   unknown: CONFIG.PRO gives no user-file directory (path not found, error 3)\r\n"
+       "USERS.BBS   unknown: CONFIG.PRO cannot be read (path not found, error 3)\r\n"
        "PHONE.IDX   C:\\NONE\\PHONE.IDX\r\n            -> C:\\NONE\\PHONE.IDX: missing\r\n"},
       {"no HOME", nullptr, {}, "paths", 1, "HOME        none: give HOME, or set PROBOARD or PB\r\n"},
   };

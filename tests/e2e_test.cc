@@ -537,6 +537,9 @@ TEST(IndexRun, NotFoundIsFollowedByAHint) {
        "phoneidx: " + bbs.home + "/x\\CONFIG.PRO was looked for as " + bbs.home + "/x/CONFIG.PRO\n"},
       {"control bytes are escaped", {}, {{"PROBOARD", "C:\\P\x1b[2J"}}, 3, "0001:0001",
        "phoneidx: C:\\P\\x1B[2J\\CONFIG.PRO: drive C: is not mapped; set PHONEIDX_DRIVE_C to the folder that holds drive C:\n"},
+      {"valid UTF-8 is text, the rest escaped", {}, {{"PROBOARD", "C:\\nope\xE2\x82\xAC\xFF\xC3"}}, 3, "0001:0001",
+       "phoneidx: C:\\nope\xE2\x82\xAC\\xFF\\xC3\\CONFIG.PRO: drive C: is not mapped; set PHONEIDX_DRIVE_C to the folder "
+       "that holds drive C:\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -556,6 +559,52 @@ TEST(IndexRun, NotFoundIsFollowedByAHint) {
   r = RunWith({bbs.home});
   EXPECT_EQ(r.status, 100);
   EXPECT_EQ(r.err.find("phoneidx: "), std::string::npos) << r.err;
+}
+
+// --help (and /? on Windows) and --version are answered on standard output
+// with 0, before the banner and any file; every other first argument is
+// HOME, a folder named --help too when it is given as ./--help.
+TEST(IndexRun, HelpAndVersionAreAnsweredEverythingElseIsHome) {
+  const std::string eol = test_target::LineEnd();
+  const std::string usage = "Usage: phoneidx [HOME]" + eol;
+  struct Case {
+    std::string arg;
+    int status;
+    std::string out_starts;
+  } cases[] = {
+      {"--help", 0, usage},
+      {"--version", 0, "phoneidx " PHONEIDX_VERSION + eol},
+      {"/?", test_target::UnderWine() ? 0 : 3, test_target::UnderWine() ? usage : RunErrorLine(3, "0001:0001")},
+      {"--HELP", 3, RunErrorLine(3, "0001:0001")},
+      {"--help-me", 3, RunErrorLine(3, "0001:0001")},
+      {"--vers", 3, RunErrorLine(3, "0001:0001")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    TempDir empty;
+    Options options;
+    options.args = {c.arg};
+    options.cwd = empty.path();
+    Result r = test_target::Run(kProgram, options);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out.substr(0, c.out_starts.size()), c.out_starts) << r.out;
+    if (c.status == 0) {
+      EXPECT_EQ(r.err, "") << "no banner, no dialogue";
+      EXPECT_EQ(r.out.find("Version 2.0"), std::string::npos);
+    }
+    if (c.arg == "--version") {
+      EXPECT_EQ(r.out, c.out_starts);
+    }
+  }
+  // The banner itself still says the version Quilmore's sysops know.
+  Bbs folder(kUsers, "--help");
+  Options options;
+  options.args = {"./--help"};
+  options.cwd = folder.dir.path();
+  Result r = test_target::Run(kProgram, options);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.err, kBanner + "Processing user 3/3\r\nDone\r\n\r\n");
+  EXPECT_EQ(ReadFile(folder.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
 }
 
 TEST(IndexRun, OverlongHomeIsRefusedNotCut) {

@@ -320,28 +320,6 @@ TEST(IndexRun, EveryStepFailsAtItsOwnLocation) {
   EXPECT_EQ(locations.size(), static_cast<size_t>(kStepCount)) << "locations must differ by step";
 }
 
-// The README's table of locations is the one the program reports from.
-TEST(RunErrorLine, LocationsAreTheDocumentedOnes) {
-  std::ifstream readme(PHONEIDX_SOURCE_DIR "/README.md");
-  ASSERT_TRUE(readme) << "README.md";
-  std::set<std::string> documented;
-  std::string line;
-  bool in_table = false;
-  while (std::getline(readme, line)) {
-    if (line == "| Location | Step |") in_table = true;
-    else if (in_table && line.empty()) break;
-    else if (in_table && line.size() > 12 && line[0] == '|' && line[6] == ':') documented.insert(line.substr(2, 9));
-  }
-  std::set<std::string> reported;
-  for (int k = 0; k < kStepCount; ++k) {
-    char at[9];
-    FormatLocation(static_cast<Step>(k), at);
-    reported.insert(std::string(at, 9));
-  }
-  EXPECT_EQ(reported, documented);
-  EXPECT_EQ(reported.size(), static_cast<size_t>(kStepCount));
-}
-
 // A USERS.BBS of 5 GiB, counted in 64 bits: every record read and keyed,
 // the counter's total right.
 TEST(IndexRun, FiveGibibyteUserFile) {

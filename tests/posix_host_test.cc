@@ -117,7 +117,7 @@ TEST(DosPath, DotDotStopsAtTheDrivesRoot) {
 
 // Entry by entry: each errno that a file call can meet (errno(3), open(2),
 // read(2), write(2), close(2), ftruncate(2)) with the DOS number of the step
-// it fails, as the README's table gives them.
+// it fails, as the manual's table gives them.
 TEST(DosErrors, Table) {
   const FileOp kAll[] = {FileOp::kOpen, FileOp::kCreate, FileOp::kSeek, FileOp::kRead, FileOp::kWrite, FileOp::kClose};
   struct Row {

@@ -592,7 +592,7 @@ TEST(Query, PathsTellsWhatResolves) {
       {"drive not mapped", {"paths", "D:\\BBS"}, {}, nullptr, 1,
        {"HOME        D:\\BBS\\ (from the argument)\n"
         "            not mapped: set PHONEIDX_DRIVE_D to the folder that stands for drive D:\n",
-        "USERS.BBS   unknown: CONFIG.PRO gives no user-file directory (path not found, error 3)\n"}},
+        "USERS.BBS   unknown: CONFIG.PRO cannot be read: drive D: is not mapped\n"}},
       {"user-file drive not mapped", {"paths", "@/BBS"}, {},
        [](const Bbs& b) { bbs_fixture::WriteFile(b.home + "/CONFIG.PRO", bbs_fixture::ConfigPro("E:\\MSG\\")); }, 1,
        {"USERS.BBS   E:\\MSG\\USERS.BBS (the user-file directory in CONFIG.PRO)\n"
@@ -602,7 +602,7 @@ TEST(Query, PathsTellsWhatResolves) {
        {"-> @/BBS/MSGBASE/USERS.BBS (PHONEIDX_DRIVE_D): missing\n"}},
       {"no CONFIG.PRO", {"paths", "D:\\BBS"}, {{"PHONEIDX_DRIVE_D", "@"}},
        [](const Bbs& b) { unlink((b.home + "/CONFIG.PRO").c_str()); }, 1,
-       {"(PHONEIDX_DRIVE_D): missing\n", "USERS.BBS   unknown: CONFIG.PRO gives no user-file directory (file not found, error 2)\n"}},
+       {"(PHONEIDX_DRIVE_D): missing\n", "USERS.BBS   unknown: CONFIG.PRO cannot be read (file not found, error 2)\n"}},
       {"no HOME", {"paths"}, {}, nullptr, 1, {"HOME        none: give HOME, or set PROBOARD or PB\n"}},
       {"bad usage", {"paths", "a", "b"}, {}, nullptr, 2, {}},
   };
@@ -625,19 +625,19 @@ TEST(Query, PathsTellsWhatResolves) {
   }
 }
 
-// The example session of the README, run as it stands there.
-TEST(Query, ReadmeExampleSession) {
+// The example session of the manual, run as it stands there.
+TEST(Query, ManualExampleSession) {
   SKIP_UNDER_WINE("the session is a POSIX shell's");
-  std::ifstream readme(PHONEIDX_README);
+  std::ifstream manual(PHONEIDX_MANUAL);
   std::string line, session;
   bool in_session = false;
-  while (std::getline(readme, line)) {
-    if (line == "An example on the sample BBS (after the first command above):") in_session = true;
+  while (std::getline(manual, line)) {
+    if (line.rfind("An example on the sample BBS", 0) == 0) in_session = true;
     else if (in_session && !session.empty() && !line.empty() && line.rfind("    ", 0) != 0) break;
     else if (in_session && line.rfind("    ", 0) == 0) session += line.substr(4) + "\n";
   }
-  ASSERT_NE(session.find("$ "), std::string::npos) << "no session found in the README";
-  // build/ as the README has it: the programs and a fresh sample indexed.
+  ASSERT_NE(session.find("$ "), std::string::npos) << "no session found in the manual";
+  // build/ as the manual has it: the programs and a fresh sample indexed.
   TempDir work;
   work.Dir("build");
   ASSERT_EQ(symlink(kQuery, (work / "build/phoneidx-query").c_str()), 0);

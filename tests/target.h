@@ -20,7 +20,7 @@ inline bool UnderWine() { return WineExe() != nullptr; }
 
 // A host path as the program must be given it.
 inline std::string ForProgram(const std::string& path) {
-  if (!UnderWine() || path.empty() || path[0] != '/') return path;
+  if (!UnderWine() || path.empty() || path[0] != '/' || path == "/?") return path;  // "/?" is Windows' switch
   std::string windows = "Z:" + path;
   for (char& c : windows)
     if (c == '/') c = '\\';

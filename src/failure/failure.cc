@@ -91,18 +91,25 @@ int RunError(FailureReport& report, const Failure& failure) {
   return failure.error;
 }
 
+const ErrorName kErrorNames[] = {
+    {kFileNotFound, "file not found"},
+    {kPathNotFound, "path not found"},
+    {kTooManyOpenFiles, "too many open files"},
+    {kAccessDenied, "access denied"},
+    {kInvalidHandle, "invalid handle"},
+    {kInvalidData, "invalid data"},
+    {kShortRead, "the file ends early"},
+    {kShortWrite, "disk write error"},
+    {kWriteProtected, "write-protected"},
+    {kDriveNotReady, "drive not ready"},
+    {kGeneralFailure, "general failure"},
+};
+const int kErrorNameCount = static_cast<int>(sizeof kErrorNames / sizeof kErrorNames[0]);
+
 const char* DosErrorText(DosError error) {
-  switch (error) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 6: return "invalid handle";
-    case 100: return "the file ends early";
-    case 150: return "write-protected";
-    case 152: return "drive not ready";
-    default: return "general failure";
-  }
+  for (int k = 0; k < kErrorNameCount; ++k)
+    if (kErrorNames[k].error == error) return kErrorNames[k].text;
+  return "general failure";
 }
 
 }  // namespace phoneidx

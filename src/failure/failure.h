@@ -57,8 +57,18 @@ void FormatLocation(Step step, char out[9]);
 // the length, without line end or terminator.
 size_t FormatRunError(const Failure& failure, char* out);
 
-// "file not found", "access denied", ... for a DOS error number, as the
-// query tools say it.
+// The error numbers a run reports, with the words the query tools use for
+// them: the one table that the manual's tables of error numbers are checked
+// against. Hosts may pass on other numbers of DOS's (a DOS critical error,
+// a Windows device error); those are "general failure" to the query tools.
+struct ErrorName {
+  DosError error;
+  const char* text;
+};
+extern const ErrorName kErrorNames[];
+extern const int kErrorNameCount;
+
+// "file not found", "access denied", ... for a DOS error number.
 const char* DosErrorText(DosError error);
 
 // Writes the line to standard output and returns the exit status, which is

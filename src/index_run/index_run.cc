@@ -42,7 +42,8 @@ int Stop(const Roles& roles, Dialogue& dialogue, const Failure& failure) {
 
 }  // namespace
 
-int RunIndex(const Roles& roles) {
+int RunIndex(const Roles& roles, OptionStyle style) {
+  if (AnswerOption(roles, style)) return 0;
   Dialogue dialogue(roles.screen, roles.keyboard);
   Files& files = roles.files;
   dialogue.Line(kBanner1);

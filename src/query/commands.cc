@@ -103,10 +103,12 @@ const char* SourceText(HomeSource source) {
 }
 
 // One name as stored and as opened here; true when it is of the kind wanted.
+// `seen`, when given, gets what the name was found to be.
 bool ShowPath(HostPaths& paths, const char* label, const std::string& dos_name, PathState wanted,
-              const std::string& note, Output& output) {
+              const std::string& note, Output& output, PathState* seen = nullptr) {
   HostPathView view;
   paths.Look(dos_name.c_str(), &view);
+  if (seen) *seen = view.state;
   std::string label_text(label);
   label_text.resize(12, ' ');
   output.out << label_text << Shown(dos_name, output.charset) << note << "\n" << std::string(12, ' ');
@@ -296,12 +298,19 @@ int ShowPaths(Environment& environment, Files& files, HostPaths& paths, Output& 
                        std::string(" (from ") + SourceText(home.source) + ")", output);
   FileName name;
   JoinFileName(home.text, home.length, "CONFIG.PRO", &name);
-  good = ShowPath(paths, "CONFIG.PRO", std::string(name.text, name.length), PathState::kFile, "", output) && good;
+  PathState config_state;
+  const std::string config_name(name.text, name.length);
+  good = ShowPath(paths, "CONFIG.PRO", config_name, PathState::kFile, "", output, &config_state) && good;
   UserFileDir dir;
   Failure failure = ReadUserFileDir(files, home.text, home.length, &dir);
-  if (failure.error) {
-    output.out << "USERS.BBS   unknown: CONFIG.PRO gives no user-file directory (" << DosErrorText(failure.error)
-               << ", error " << failure.error << ")\n";
+  if (failure.error && config_state == PathState::kNotMapped) {
+    // The cause is the drive, not CONFIG.PRO: say so rather than an error number.
+    output.out << "USERS.BBS   unknown: CONFIG.PRO cannot be read: drive " << Shown(config_name.substr(0, 2), output.charset)
+               << " is not mapped\n";
+    good = false;
+  } else if (failure.error) {
+    output.out << "USERS.BBS   unknown: CONFIG.PRO cannot be read (" << DosErrorText(failure.error) << ", error "
+               << failure.error << ")\n";
     good = false;
   } else {
     JoinFileName(dir.text, dir.length, "USERS.BBS", &name);

@@ -755,7 +755,7 @@ PHONEQRY_OWN_FRAME int Paths(Files& files, HostPaths& paths, const BbsHome& foun
   UserFileDir dir;
   Failure failure = ReadUserFileDir(files, home.text, home.length, &dir);
   if (failure.error) {
-    out.Text("USERS.BBS   unknown: CONFIG.PRO gives no user-file directory (");
+    out.Text("USERS.BBS   unknown: CONFIG.PRO cannot be read (");
     out.Text(DosErrorText(failure.error));
     out.Text(", error ");
     out.Decimal(static_cast<uint64_t>(failure.error));

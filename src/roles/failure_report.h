@@ -1,4 +1,5 @@
-// Where the one "Runtime error" line goes: standard output.
+// Where the one "Runtime error" line goes: standard output. The usage and
+// the version, when asked for, go the same way.
 #ifndef PHONEIDX_ROLES_FAILURE_REPORT_H
 #define PHONEIDX_ROLES_FAILURE_REPORT_H
 

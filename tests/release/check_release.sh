@@ -132,7 +132,12 @@ if [ -n "$zip_name" ] && [ -f "$zip" ]; then
   }
   crlf_text "$work/zip/PHONEIDX.DOC" 79 0 && ok "zip: PHONEIDX.DOC is ASCII, CR LF, <= 79 columns" || fail "zip: PHONEIDX.DOC"
   crlf_text "$work/zip/FILE_ID.DIZ" 45 10 && ok "zip: FILE_ID.DIZ is <= 10 lines of <= 45 columns" || fail "zip: FILE_ID.DIZ"
-  crlf_text "$work/zip/LICENSE.TXT" 79 0 || fail "zip: LICENSE.TXT"
+  for text in LICENSE.TXT NIGHTIDX.BAT NIGHTIDX.CMD; do
+    crlf_text "$work/zip/$text" 79 0 || fail "zip: $text"
+  done
+  for program in PHONEIDX.COM PHONEIDX.EXE PHONEQRY.COM PHONEQRY.EXE; do
+    grep -q "$program" "$work/zip/FILE_ID.DIZ" || fail "zip: FILE_ID.DIZ does not name $program"
+  done
   head -1 "$work/zip/FILE_ID.DIZ" | grep -q "^PHONEIDX $version - ." || fail "zip: FILE_ID.DIZ does not start with name, version and description"
   head -1 "$work/zip/PHONEIDX.DOC" | grep -q "^PHONEIDX $version " || fail "zip: PHONEIDX.DOC does not name version $version"
   for word in USAGE VARIABLES "EXIT STATUS" "ERROR NUMBERS" "BATCH EXAMPLE"; do

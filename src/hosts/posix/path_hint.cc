@@ -5,8 +5,9 @@
 namespace phoneidx {
 namespace {
 
-// Names as they are, but no byte that could drive the terminal.
-std::string Printable(const std::string& bytes) { return Shown(bytes, Charset::kRaw); }
+// Names as a UTF-8 terminal shows them; only what is not valid UTF-8, and
+// every byte that could drive the terminal, is escaped.
+std::string Printable(const std::string& bytes) { return Shown(bytes, Charset::kUtf8); }
 
 }  // namespace
 

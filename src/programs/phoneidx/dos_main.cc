@@ -5,5 +5,5 @@
 // on the stack.
 extern "C" int dos_main() {
   phoneidx::DosHost host;
-  return phoneidx::RunIndex(host.roles());
+  return phoneidx::RunIndex(host.roles(), phoneidx::OptionStyle::kDos);
 }

@@ -3,5 +3,5 @@
 
 int main() {
   phoneidx::Win32Host host;
-  return phoneidx::RunIndex(host.roles());
+  return phoneidx::RunIndex(host.roles(), phoneidx::OptionStyle::kDos);
 }
