@@ -805,6 +805,10 @@ TEST(IndexRun, CaseFoldedLookupPrefersTheKindItNeeds) {
 // the run, or fails with a line and a status.
 TEST(IndexRun, SmallDataLimitNeverAborts) {
   SKIP_UNDER_WINE("a POSIX limit");
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime needs more memory of its own than the limit.
+  GTEST_SKIP() << "not under the sanitizers";
+#endif
   for (long kib : {250L, 300L, 4000L}) {
     SCOPED_TRACE(kib);
     Bbs bbs;
