@@ -9,10 +9,10 @@
 namespace phoneidx {
 
 #ifdef PHONEIDX_SMALL_TABLES
-const size_t kIndexBlockEntries = 256;     // 3 KiB a read
-const size_t kUserBlockRecords = 2;
-const size_t kDupsSlots = 1024;            // phone keys of one pass, 8 KiB
-const size_t kDupsGroups = 64;             // groups ordered at once
+const size_t kIndexBlockEntries = 128;     // 1.5 KiB a read
+const size_t kUserBlockRecords = 1;
+const size_t kDupsSlots = 512;             // phone keys of one pass, 4 KiB
+const size_t kDupsGroups = 48;             // groups ordered at once
 #else
 const size_t kIndexBlockEntries = 5461;    // 64 KiB a read
 const size_t kUserBlockRecords = 16;
