@@ -19,8 +19,8 @@ struct QueryRoles {
   HostPaths& paths;
   ShownText& shown;
   WriteLocks& locks;
-  TextOut& out;
-  TextOut& err;
+  TextSink& out;
+  TextSink& err;
   const char* program;  // as the sysop runs it: "phoneidx-query", "PHONEQRY"
 };
 

@@ -12,9 +12,9 @@
 
 namespace phoneidx {
 
-class Writer : public TextOut {
+class Writer : public TextSink {
  public:
-  Writer(TextOut& sink, ShownText& shown) : sink_(sink), shown_(shown) {}
+  Writer(TextSink& sink, ShownText& shown) : sink_(sink), shown_(shown) {}
   ~Writer() { Flush(); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -40,7 +40,7 @@ class Writer : public TextOut {
  private:
   void Raw(char c);
 
-  TextOut& sink_;
+  TextSink& sink_;
   ShownText& shown_;
   char buffer_[256];
   size_t used_ = 0;

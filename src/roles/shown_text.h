@@ -15,7 +15,7 @@ enum class Charset { kCp437, kLatin1, kUtf8, kRaw };
 
 // Standard output or standard error. Lines end in '\n'; a host whose lines
 // end otherwise turns it into its own line end.
-class TextOut {
+class TextSink {
  public:
   virtual void Write(const char* text, size_t length) = 0;
   // Told once, before the answer, whether it is CSV (whose bytes are the
@@ -25,7 +25,7 @@ class TextOut {
   virtual bool Flushed() { return true; }
 
  protected:
-  ~TextOut() {}
+  ~TextSink() {}
 };
 
 class ShownText {
@@ -33,7 +33,7 @@ class ShownText {
   // `bytes` stored in `charset`, as this host shows them, every byte that
   // could drive a terminal written as \xNN: into `out` (none: only
   // measured). Returns the screen columns they take.
-  virtual size_t Show(const uint8_t* bytes, size_t length, Charset charset, TextOut* out) = 0;
+  virtual size_t Show(const uint8_t* bytes, size_t length, Charset charset, TextSink* out) = 0;
   // The charset of this host's own text: its command line and file names.
   virtual Charset HostCharset() = 0;
   // Text typed on this host's command line as `charset` stores it, into at

@@ -8,7 +8,7 @@
 
 namespace phoneidx {
 
-size_t Utf8ShownText::Show(const uint8_t* bytes, size_t length, Charset charset, TextOut* out) {
+size_t Utf8ShownText::Show(const uint8_t* bytes, size_t length, Charset charset, TextSink* out) {
   const std::string shown = Shown(bytes, length, charset);
   if (out) out->Write(shown.data(), shown.size());
   return Columns(shown);

@@ -12,16 +12,16 @@ namespace phoneidx {
 
 class Utf8ShownText : public ShownText {
  public:
-  size_t Show(const uint8_t* bytes, size_t length, Charset charset, TextOut* out) override;
+  size_t Show(const uint8_t* bytes, size_t length, Charset charset, TextSink* out) override;
   Charset HostCharset() override { return Charset::kUtf8; }
   bool Store(const uint8_t* typed, size_t length, Charset charset, uint8_t* out, size_t capacity,
              size_t* stored) override;
 };
 
 // Text to a C++ stream; false once a write failed.
-class StreamTextOut : public TextOut {
+class StreamTextSink : public TextSink {
  public:
-  explicit StreamTextOut(std::ostream& stream) : stream_(stream) {}
+  explicit StreamTextSink(std::ostream& stream) : stream_(stream) {}
   void Write(const char* text, size_t length) override { stream_.write(text, static_cast<std::streamsize>(length)); }
 
  private:

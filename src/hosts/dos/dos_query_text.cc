@@ -6,7 +6,7 @@
 namespace phoneidx {
 namespace {
 
-size_t Escape(const uint8_t* bytes, size_t length, TextOut* out) {
+size_t Escape(const uint8_t* bytes, size_t length, TextSink* out) {
   const char kHex[] = "0123456789ABCDEF";
   for (size_t k = 0; k < length; ++k) {
     const char text[4] = {'\\', 'x', kHex[bytes[k] >> 4], kHex[bytes[k] & 0xF]};
@@ -17,7 +17,7 @@ size_t Escape(const uint8_t* bytes, size_t length, TextOut* out) {
 
 }  // namespace
 
-size_t Cp437ShownText::Show(const uint8_t* bytes, size_t length, Charset charset, TextOut* out) {
+size_t Cp437ShownText::Show(const uint8_t* bytes, size_t length, Charset charset, TextSink* out) {
   size_t columns = 0;
   for (size_t at = 0; at < length;) {
     uint32_t code = bytes[at];

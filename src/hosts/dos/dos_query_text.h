@@ -16,13 +16,13 @@ namespace phoneidx {
 // are \xNN. What the sysop typed is code page 437.
 class Cp437ShownText : public ShownText {
  public:
-  size_t Show(const uint8_t* bytes, size_t length, Charset charset, TextOut* out) override;
+  size_t Show(const uint8_t* bytes, size_t length, Charset charset, TextSink* out) override;
   Charset HostCharset() override { return Charset::kCp437; }
   bool Store(const uint8_t* typed, size_t length, Charset charset, uint8_t* out, size_t capacity,
              size_t* stored) override;
 };
 
-class HandleOut : public TextOut {
+class HandleOut : public TextSink {
  public:
   explicit HandleOut(uint16_t handle) : handle_(handle) {}
   void Write(const char* text, size_t length) override;

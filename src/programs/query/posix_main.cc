@@ -12,9 +12,9 @@
 
 namespace {
 
-class StandardOut : public phoneidx::StreamTextOut {
+class StandardOut : public phoneidx::StreamTextSink {
  public:
-  StandardOut() : StreamTextOut(std::cout) {}
+  StandardOut() : StreamTextSink(std::cout) {}
   bool Flushed() override { return static_cast<bool>(std::cout.flush()); }
 };
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   phoneidx::Utf8ShownText shown;
   phoneidx::PosixWriteLocks locks(files);
   StandardOut out;
-  phoneidx::StreamTextOut err(std::cerr);
+  phoneidx::StreamTextSink err(std::cerr);
   phoneidx::QueryRoles roles{environment, files, paths, shown, locks, out, err, "phoneidx-query"};
   const size_t count = argc > 0 ? static_cast<size_t>(argc - 1) : 0;
   return phoneidx::RunQuery(argv + (argc > 0 ? 1 : 0), count, nullptr, roles);

@@ -15,9 +15,9 @@
 
 namespace {
 
-class StandardOut : public phoneidx::StreamTextOut {
+class StandardOut : public phoneidx::StreamTextSink {
  public:
-  explicit StandardOut(bool console) : StreamTextOut(std::cout), console_(console) {}
+  explicit StandardOut(bool console) : StreamTextSink(std::cout), console_(console) {}
   // CSV is the same bytes as on every host; a table has the host's line ends.
   void AnswerIsCsv(bool csv) override {
     if (!console_) phoneidx::StdoutLineEnds(csv);
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<std::streambuf> out_console = phoneidx::ConsoleCodePage(std::cout, STD_OUTPUT_HANDLE);
   std::unique_ptr<std::streambuf> err_console = phoneidx::ConsoleCodePage(std::cerr, STD_ERROR_HANDLE);
   StandardOut out(out_console != nullptr);
-  phoneidx::StreamTextOut err(std::cerr);
+  phoneidx::StreamTextSink err(std::cerr);
   phoneidx::QueryRoles roles{environment, files, paths, shown, locks, out, err, "phoneidx-query"};
   // What the sysop typed is read as UTF-8; HOME is a path, opened as the
   // host gave it.
