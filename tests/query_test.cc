@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture_bbs.h"
@@ -435,6 +436,39 @@ TEST(Query, VerifyTellsAnIndexBeingWritten) {
   EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
   close(ready[0]);
   close(ready[1]);
+}
+
+// The same under Windows: a helper holds PHONE.IDX open for writing,
+// letting others only read it, as a run of phoneidx.exe does.
+TEST(Query, VerifyTellsAnIndexBeingWrittenOnWindows) {
+  if (!test_target::UnderWine()) GTEST_SKIP() << "Windows' share modes";
+  const std::string exe = test_target::WineExe();
+  const std::string helper = exe.substr(0, exe.find_last_of('/') + 1) + "hold_open.exe";
+  ASSERT_EQ(access(helper.c_str(), R_OK), 0) << "no hold_open.exe beside " << exe;
+  QueryBbs bbs;
+  bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", Bytes(3, 0));
+  const std::string ready = bbs.dir.path() + "/READY", release = bbs.dir.path() + "/RELEASE";
+  test_run::Options options;
+  options.args = {helper, test_target::ForProgram(bbs.home + "/PHONE.IDX"), test_target::ForProgram(ready),
+                  test_target::ForProgram(release)};
+  std::thread holder([&] {
+    for (const char* name : {"HOME", "WINEPREFIX", "WINESERVER", "PATH", "XDG_RUNTIME_DIR"})
+      if (const char* value = std::getenv(name)) options.env[name] = value;
+    options.env["WINEDEBUG"] = "-all";
+    options.seconds = 120;
+    test_run::Run(test_target::Wine(), options);
+  });
+  for (int tenth = 0; tenth < 900 && !test_run::Exists(ready); ++tenth) usleep(100000);
+  const bool held = test_run::Exists(ready);
+  Result r = Query({"verify", bbs.home});
+  bbs_fixture::WriteFile(release, Bytes());
+  holder.join();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "PHONE.IDX is being written by a run of phoneidx; verify it once the run is done.\n");
+  r = Query({"verify", bbs.home});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
 }
 
 // What a byte must look like, worked out apart from the program: code page
