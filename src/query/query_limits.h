@@ -11,7 +11,7 @@ namespace phoneidx {
 #ifdef PHONEIDX_SMALL_TABLES
 const size_t kIndexBlockEntries = 128;     // 1.5 KiB a read
 const size_t kUserBlockRecords = 1;
-const size_t kDupsSlots = 512;             // phone keys of one pass, 4 KiB
+const size_t kDupsSlots = 1024;            // phone keys of one pass, 8 KiB
 const size_t kDupsGroups = 48;             // groups ordered at once
 #else
 const size_t kIndexBlockEntries = 5461;    // 64 KiB a read
