@@ -514,6 +514,13 @@ TEST_F(Dos, QueryDupsOfManyUsers) {
   DosRun r = c.Query({"--csv", "dups"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, CrLf(query_cases::ExpectedDupsCsv(users)));
+  // One number shared by more records than a pass holds keys.
+  std::vector<User> crowd = query_cases::ManyUsers(1100);
+  for (User& u : crowd) u.phone2 = "555 0100";
+  QueryDrive crowded(crowd);
+  r = crowded.Query({"--csv", "dups"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, CrLf(query_cases::ExpectedDupsCsv(crowd)));
 }
 
 // Keys typed while the program runs are the program's: at its exit the

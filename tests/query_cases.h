@@ -118,9 +118,9 @@ inline std::vector<User> ManyUsers(size_t count) {
     std::string phone1 = own, phone2;
     if (k % 17 == 0) phone1 = "555-" + std::to_string(k / 34);           // pairs
     if (k % 29 == 0) phone2 = "(0800) " + std::to_string(k % 3);          // three large groups
-    if (k % 101 == 0) phone2 = "12345678901234567890" + std::to_string(k % 2);  // long numbers
-    if (k == count / 2) phone1 = "6709514699";
-    if (k == count / 3) phone2 = "0590221511";
+    if (k % 101 == 0) phone2 = "1234567890123456" + std::to_string(k % 3) + "7890";  // long numbers
+    if (k == count / 2 || k == count / 2 + 1) phone1 = "6709514699";  // two groups under one key
+    if (k == count / 3 || k == count / 3 + 1) phone2 = "0590221511";
     users.push_back({"U" + std::to_string(k), phone1, phone2});
   }
   return users;
