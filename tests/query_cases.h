@@ -116,7 +116,7 @@ inline std::vector<User> ManyUsers(size_t count) {
   for (size_t k = 0; k < count; ++k) {
     const std::string own = "7" + std::to_string(1000000 + k);
     std::string phone1 = own, phone2;
-    if (k % 17 == 0) phone1 = "555-" + std::to_string(k / 34);           // pairs
+    if (k % 9 == 0) phone1 = "555-" + std::to_string(k / 18);            // pairs
     if (k % 29 == 0) phone2 = "(0800) " + std::to_string(k % 3);          // three large groups
     if (k % 101 == 0) phone2 = "1234567890123456" + std::to_string(k % 3) + "7890";  // long numbers
     if (k == count / 2 || k == count / 2 + 1) phone1 = "6709514699";  // two groups under one key
