@@ -120,17 +120,21 @@ TEST(Query, FindMatchesDigitsWhateverThePunctuation) {
             "     2  Bob   0715550101\n");
 }
 
+// dups of kUsers: the larger group first; Flo's number twice is one member,
+// and Cy and Di, whose keys are the same, share no number.
+const char kDupsOfSeven[] =
+    "number,record,name,phone1,phone2\n"
+    "0715550102,1,Ada,(071) 555-0101,071 555 0102\n"
+    "0715550102,6,Flo,071-555-0102,071-555-0102\n"
+    "0715550102,7,Gus,,071/555/0102\n"
+    "0715550101,1,Ada,(071) 555-0101,071 555 0102\n"
+    "0715550101,2,Bob,0715550101,\n";
+
 TEST(Query, DuplicatesLargestFirstWithoutCollisionsOrEmptyNumbers) {
   QueryBbs bbs;
   Result r = Query({"--csv", "dups", bbs.home});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "number,record,name,phone1,phone2\n"
-            "0715550102,1,Ada,(071) 555-0101,071 555 0102\n"
-            "0715550102,6,Flo,071-555-0102,071-555-0102\n"
-            "0715550102,7,Gus,,071/555/0102\n"
-            "0715550101,1,Ada,(071) 555-0101,071 555 0102\n"
-            "0715550101,2,Bob,0715550101,\n");
+  EXPECT_EQ(r.out, kDupsOfSeven);
   r = Query({"dups", bbs.home});
   EXPECT_EQ(r.out,
             "Number      Record  Name  Phone1          Phone2\n"
@@ -691,13 +695,7 @@ TEST(Query, HugeSparseFiles) {
   ASSERT_EQ(truncate(index.c_str(), 4 + off_t{records} * 12), 0);
   r = Query({"--csv", "dups", bbs.home});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "number,record,name,phone1,phone2\n"
-            "0715550102,1,Ada,(071) 555-0101,071 555 0102\n"
-            "0715550102,6,Flo,071-555-0102,071-555-0102\n"
-            "0715550102,7,Gus,,071/555/0102\n"
-            "0715550101,1,Ada,(071) 555-0101,071 555 0102\n"
-            "0715550101,2,Bob,0715550101,\n");
+  EXPECT_EQ(r.out, kDupsOfSeven);
   r = Query({"--last", "100", "dups", bbs.home});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "No two users share a phone number.\n");

@@ -117,6 +117,15 @@ int Dups::CompareGroups(const Group& a, const Group& b) {
   return CompareBytes(g_left.bytes, g_left.length, g_right.bytes, g_right.length);
 }
 
+// The phone keys of an entry that can make a group: one record with the
+// same number twice is one member, and a phone without digits none.
+size_t PhoneKeys(const IndexEntry& entry, uint32_t* keys) {
+  size_t n = 0;
+  if (entry.Phone1Key != kNoDigits) keys[n++] = entry.Phone1Key;
+  if (entry.Phone2Key != kNoDigits && entry.Phone2Key != entry.Phone1Key) keys[n++] = entry.Phone2Key;
+  return n;
+}
+
 // The smallest pairs with a key from `low` on that fit the table, sorted;
 // `overflow` when some were left out.
 bool Dups::Collect(uint64_t low, size_t* count, bool* overflow) {
@@ -125,10 +134,9 @@ bool Dups::Collect(uint64_t low, size_t* count, bool* overflow) {
   for (uint64_t k = answer_.first; k < bbs_.common(); ++k) {
     IndexEntry entry;
     if (!bbs_.Entry(k, &entry)) return false;
-    const uint32_t keys[2] = {entry.Phone1Key, entry.Phone2Key};
-    for (int w = 0; w < 2; ++w) {
-      // One record with the same number twice is one member.
-      if (keys[w] == kNoDigits || keys[w] < low || (w == 1 && keys[1] == keys[0])) continue;
+    uint32_t keys[2];
+    for (size_t w = 0, n_keys = PhoneKeys(entry, keys); w < n_keys; ++w) {
+      if (keys[w] < low) continue;
       const Slot slot{keys[w], static_cast<uint32_t>(k)};
       if (n < kDupsSlots) {
         PushHeap(g_slots, n++, slot, SlotBefore);
@@ -300,9 +308,8 @@ bool Dups::PrintBatch(size_t from, size_t to) {
   for (uint64_t k = answer_.first; k < bbs_.common(); ++k) {
     IndexEntry entry;
     if (!bbs_.Entry(k, &entry)) return false;
-    const uint32_t keys[2] = {entry.Phone1Key, entry.Phone2Key};
-    for (int w = 0; w < 2; ++w) {
-      if (w == 1 && keys[1] == keys[0]) continue;
+    uint32_t keys[2];
+    for (size_t w = 0, n_keys = PhoneKeys(entry, keys); w < n_keys; ++w) {
       size_t low = 0, high = batch;  // the first of the batch with this key
       while (low < high) {
         const size_t mid = low + (high - low) / 2;
