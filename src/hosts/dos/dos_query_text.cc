@@ -63,20 +63,19 @@ bool Cp437ShownText::Store(const uint8_t* typed, size_t length, Charset charset,
   return true;
 }
 
-void HandleOut::Raw(const char* text, size_t length) {
-  dos::Regs r = DosRegs(0x4000, handle_, static_cast<uint16_t>(length), dos::Offset(text));
-  DosCall(r);
-}
-
 void HandleOut::Write(const char* text, size_t length) {
-  size_t from = 0;
-  for (size_t k = 0; k < length; ++k) {
-    if (text[k] != '\n') continue;
-    if (k > from) Raw(text + from, k - from);
-    Raw("\r\n", 2);
-    from = k + 1;
+  char chunk[128];
+  size_t used = 0;
+  for (size_t k = 0; k <= length; ++k) {
+    if (k == length || used + 2 > sizeof chunk) {
+      dos::Regs r = DosRegs(0x4000, handle_, static_cast<uint16_t>(used), dos::Offset(chunk));
+      if (used) DosCall(r);
+      used = 0;
+      if (k == length) break;
+    }
+    if (text[k] == '\n') chunk[used++] = '\r';
+    chunk[used++] = text[k];
   }
-  if (length > from) Raw(text + from, length - from);
 }
 
 bool DosWriteLocks::BeingWritten(const char* name) {

@@ -25,10 +25,10 @@ class Cp437ShownText : public ShownText {
 class HandleOut : public TextSink {
  public:
   explicit HandleOut(uint16_t handle) : handle_(handle) {}
+  // The text with each '\n' as CR LF, a call for every 128 bytes.
   void Write(const char* text, size_t length) override;
 
  private:
-  void Raw(const char* text, size_t length);
   uint16_t handle_;
 };
 
