@@ -175,7 +175,14 @@ int FindName(BbsReader& bbs, const uint8_t* name, size_t length, const char* typ
     Table table(answer.out, bbs.charset(), true, kUserHeadings, 4, 1u);
     table.Print();
   }
-  if (status != kQueryTrouble && none && !answer.csv) err.Text("phoneidx-query: no user is named ").Typed(typed).EndLine();
+  if (status != kQueryTrouble && none && !answer.csv) {
+    // As it was looked for: stored in the charset, or as typed when it
+    // could not be.
+    err.Text("phoneidx-query: no user is named ");
+    if (possible) err.Shown(name, length, bbs.charset());
+    else err.Typed(typed);
+    err.EndLine();
+  }
   return status;
 }
 

@@ -37,7 +37,8 @@ int CompareIndex(BbsReader& bbs, Writer& to, bool as_warning);
 // digits themselves: 0 when any, 1 when none.
 int FindNumber(BbsReader& bbs, const uint8_t* digits, size_t length, Answer& answer, Writer& err);
 // Users of this name as stored (any case of a to z), found by NameKey and
-// confirmed by the name; `typed` for the message when there is none.
+// confirmed by the name; `name` null (a character the charset lacks) or
+// longer than a field finds nobody, and `typed` is shown for it.
 int FindName(BbsReader& bbs, const uint8_t* name, size_t length, const char* typed, Answer& answer, Writer& err);
 // Every entry, one line each as it is read, with the user's fields when
 // `with_users`.
