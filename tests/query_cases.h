@@ -67,6 +67,7 @@ inline const std::vector<Case> kCases = {
      "0715550102,6,Flo,071-555-0102,071-555-0102\n"
      "0715550102,7,Gus,,071/555/0102\n"},
     {"verify", {"verify"}, 0, "PHONE.IDX is current: 8 records.\n"},
+    {"--version", {"--version"}, 0, "phoneidx-query " PHONEIDX_VERSION_TEXT "\n"},
     {"--last takes twelve digits", {"--csv", "--last", "999999999999", "find", "6709514699"}, 0,
      "record,name,phone1,phone2\n3,Cy,6709514699,\n"},
     {"--last takes no thirteen", {"--csv", "--last", "1000000000000", "find", "6709514699"}, 2, ""},
