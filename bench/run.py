@@ -58,6 +58,14 @@ move.
   terminal.
 - Windows under Wine: processor time per record, as on POSIX, --rounds
   rounds.
+- dups (phoneidx-query): wall time of `dups` as a table over 100,000
+  everyday records on POSIX (a third of them share one number, the rest
+  their own: one group of 33,334), the median of --rounds / 10 runs; and
+  PHONEQRY.COM's under DOSBox at the fixed cycles below, over 2,000 and
+  20,000 records (the large group is then larger than PHONEQRY's table of
+  keys, and its keys take several passes), less a DOSBox run of
+  `PHONEQRY --version`, the median of 3 runs each. The groups are compared
+  with a table of every number made here.
 - DOS under DOSBox: wall time per record at fixed cycles (with cycles=max it
   idles on this work and its times mean nothing; at fixed cycles it runs a
   set number of cycles a millisecond), --rounds / 20 rounds. The median of
@@ -575,6 +583,77 @@ def dosbox(args, build, data, checks):
     checks.figure("DOS under DOSBox per record <= 1.25 x int 21h floor", fig["ratio"], 1.25, " x")
 
 
+def expected_dups(users_path):
+    """dups' groups as "number,record" lines, from a table of every number:
+    largest group first, then by number, members in record order."""
+    groups = {}
+    with open(users_path, "rb") as f:
+        k = 0
+        while True:
+            rec = f.read(RECORD)
+            if len(rec) < RECORD:
+                break
+            seen = set()
+            for off in (387, 403):
+                digits = bytes(b for b in rec[off + 1:off + 1 + rec[off]] if 0x30 <= b <= 0x39)
+                if digits and digits not in seen:
+                    seen.add(digits)
+                    groups.setdefault(digits, []).append((k, rec))
+            k += 1
+    rows = ["number,record"]
+    shared = sorted((g for g in groups.items() if len(g[1]) >= 2), key=lambda g: (-len(g[1]), g[0]))
+    for digits, members in shared:
+        rows += ["%s,%d" % (digits.decode(), k + 1) for k, rec in members]
+    return rows
+
+
+def dups_groups(csv):
+    """The "number,record" of each line of dups' CSV."""
+    return [",".join(line.split(",")[:2]) for line in csv.replace("\r\n", "\n").splitlines()]
+
+
+def dups(args, build, data, checks):
+    n = 100000
+    home = make_bbs(build, data, "dups-%d" % n, n)
+    with open(os.path.join(home, "PHONE.IDX"), "wb") as f:
+        f.write(expected_index(os.path.join(home, "USERS.BBS")))
+    query = os.path.join(build, "phoneidx-query")
+    csv = subprocess.run([query, "--csv", "dups", home], check=True, capture_output=True).stdout.decode("latin1")
+    checks.add("dups of %d records is every number's own table" % n,
+               dups_groups(csv) == expected_dups(os.path.join(home, "USERS.BBS")), "numbers and records compared")
+    walls = [plain(build, [query, "dups", home])["wall"] for _ in range(max(3, args.rounds // 10))]
+    fig = Figure(walls)
+    print("dups over %d records (POSIX, a table): %.3f s (%s)" % (n, fig.value, fig.spread("%.3f")))
+    checks.figure("dups over %d records on POSIX <= 1 s" % n, fig, 1.0, " s")
+
+    com = os.path.join(args.dos, "PHONEQRY.COM")
+    if not (shutil.which("dosbox") and os.path.exists(com)):
+        print("dups under DOSBox: skipped (needs dosbox and the dos preset's build)")
+        return
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    for count in (2000, 20000):
+        folder = make_bbs(build, data, "dos-%d" % count, count, dir_string="C:\\")
+        shutil.copy(com, folder)
+        with open(os.path.join(folder, "PHONE.IDX"), "wb") as f:
+            f.write(expected_index(os.path.join(folder, "USERS.BBS")))
+
+        def wall(command):
+            conf = os.path.join(data, "dos-dups-%d.conf" % count)
+            with open(conf, "w") as f:
+                f.write("[sdl]\noutput=surface\n[cpu]\ncore=normal\ncycles=fixed %d\n[dosbox]\nmemsize=4\n"
+                        "[autoexec]\nmount c %s\nc:\nPHONEQRY %s > OUT.TXT\nexit\n" % (DOS_CYCLES, folder, command))
+            return run(build, ["--no-tty"], ["dosbox", "-conf", conf, "-noconsole"], env)["wall"]
+        start = statistics.median(wall("--version") for _ in range(3))
+        times = [wall("--csv dups C:\\") - start for _ in range(3)]
+        with open(os.path.join(folder, "OUT.TXT"), "rb") as f:
+            out = f.read().decode("latin1")
+        checks.add("PHONEQRY dups of %d records under DOSBox is every number's own table" % count,
+                   dups_groups(out) == expected_dups(os.path.join(folder, "USERS.BBS")),
+                   "numbers and records compared")
+        print("dups over %d records under DOSBox (cycles=fixed %d): %.2f s (runs %s)" % (
+            count, DOS_CYCLES, statistics.median(times), ", ".join("%.2f" % t for t in times)))
+
+
 def ticks():
     """Clock ticks of each processor so far, from /proc/stat: (busy, all)."""
     out = {}
@@ -642,6 +721,7 @@ def main():
     terminal(args, build, data, checks)
     wine(args, build, data, checks)
     dosbox(args, build, data, checks)
+    dups(args, build, data, checks)
     if args.keep:
         with open(args.keep, "w") as f:
             json.dump(KEPT, f)

@@ -1,5 +1,5 @@
 // phoneidx-query over random USERS.BBS and PHONE.IDX bytes in a temporary
-// home directory: every command ends with 0, 1 or 2 and no exception, and
+// home directory: every command ends with 0, 1 or 2, and
 // nothing it prints (answer or message) holds a byte that could drive a
 // terminal: no C0 control but the line end, no DEL, no C1 control, and for
 // every charset but raw only well-formed UTF-8.
@@ -19,11 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "display/charset.h"
+#include "hosts/common/utf8_shown_text.h"
 #include "hosts/posix/posix_environment.h"
 #include "hosts/posix/posix_files.h"
 #include "hosts/posix/posix_paths.h"
+#include "hosts/posix/posix_write_locks.h"
 #include "query/query_cli.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -92,9 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   phoneidx::PosixEnvironment environment{std::string()};
   phoneidx::PosixFiles files(phoneidx::FileAccess::kReadOnly);
   phoneidx::PosixPaths paths;
+  phoneidx::Utf8ShownText shown;
+  phoneidx::PosixWriteLocks locks(files);
   std::ostringstream out, err;
-  phoneidx::QueryHost host{environment, files, paths, out, err, nullptr, {}};
-  const int status = phoneidx::RunQuery(args, host);
+  phoneidx::StreamTextSink out_sink(out), err_sink(err);
+  phoneidx::QueryRoles roles{environment, files, paths, shown, locks, out_sink, err_sink, "phoneidx-query"};
+  std::vector<const char*> words;
+  for (const std::string& a : args) words.push_back(a.c_str());
+  const int status = phoneidx::RunQuery(words.data(), words.size(), nullptr, roles);
   if (status < 0 || status > 2) abort();
   const bool raw = (flag >> 3 & 3) == 3;
   CheckShown(out.str(), raw);

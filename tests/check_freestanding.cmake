@@ -2,17 +2,17 @@
 # cross-compile): it may include only <stddef.h>, <stdint.h> and its own
 # headers, must compile for a bare 16-bit target, and may call nothing but
 # the few routines a compiler emits on its own. PHONEQRY.COM's own code
-# (src/query_dos) is held to the same.
+# (src/query) is held to the same.
 #   cmake -DSOURCE_DIR=... -DCORE_LIB=... [-DCLANG=...] [-DNM=...] -P check_freestanding.cmake
 file(GLOB_RECURSE core_files
   ${SOURCE_DIR}/src/failure/* ${SOURCE_DIR}/src/text/* ${SOURCE_DIR}/src/bbs_files/*
   ${SOURCE_DIR}/src/phone_index/* ${SOURCE_DIR}/src/line_editor/* ${SOURCE_DIR}/src/index_run/*
-  ${SOURCE_DIR}/src/bbs_home/* ${SOURCE_DIR}/src/roles/* ${SOURCE_DIR}/src/query_dos/*)
+  ${SOURCE_DIR}/src/bbs_home/* ${SOURCE_DIR}/src/roles/* ${SOURCE_DIR}/src/query/*)
 set(failures "")
 foreach(f ${core_files})
   file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${includes})
-    if(NOT line MATCHES "<(stddef|stdint)\\.h>" AND NOT line MATCHES "\"(failure|text|bbs_files|bbs_home|phone_index|line_editor|index_run|roles|query_dos)/[a-z_]+\\.h\"")
+    if(NOT line MATCHES "<(stddef|stdint)\\.h>" AND NOT line MATCHES "\"(failure|text|bbs_files|bbs_home|phone_index|line_editor|index_run|roles|query)/[a-z_]+\\.h\"")
       string(APPEND failures "${f}: ${line}\n")
     endif()
   endforeach()
@@ -24,7 +24,7 @@ if(CLANG)
       execute_process(
         COMMAND ${CLANG} --target=i386-unknown-none -m16 -ffreestanding -fno-exceptions -fno-rtti
                 -fno-pic -std=c++17 -Wall -Wextra -Werror -I${SOURCE_DIR}/src "-DPHONEIDX_VERSION=\"0\""
-                -fsyntax-only ${f}
+                -DPHONEIDX_SMALL_TABLES -fsyntax-only ${f}
         RESULT_VARIABLE rc ERROR_VARIABLE err)
       if(NOT rc EQUAL 0)
         string(APPEND failures "${f} does not compile freestanding:\n${err}\n")

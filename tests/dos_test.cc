@@ -476,7 +476,11 @@ TEST_F(Dos, QueryStaleDamagedAndDosNames) {
        "PHONE.IDX: file not found (error 2)"},
       {"no USERS.BBS", [](const QueryDrive& c) { unlink((c / "BBS/MSGBASE/USERS.BBS").c_str()); }, {"dups"}, 2, "",
        "USERS.BBS: file not found (error 2)"},
-      {"bad usage", nullptr, {"count"}, 2, "", "unknown command count"},
+      {"bad usage", nullptr, {"count"}, 2, "", "unknown command countTry 'PHONEQRY --help'."},
+      {"latin1 as code page 437 has it", nullptr, {"--csv", "--charset", "latin1", "find", "071"}, 0,
+       "record,name,phone1,phone2\r\n1,Jos\\x82 M\\x81ller,071,\r\n2,\\xCD\\xCD Sysop,072,071\r\n", ""},
+      {"a typed name stored in latin1", nullptr, {"--csv", "--charset", "latin1", "name", "\x82"}, 1,
+       "record,name,phone1,phone2\r\n", ""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -556,24 +560,22 @@ TEST_F(Dos, QueryShowsEveryByteSafely) {
   EXPECT_EQ(r.out, expected);
 }
 
-// dups keeps a fixed table: as many records as fit are answered, more are
-// refused with a word about --last.
-TEST_F(Dos, QueryDupsWithinItsTable) {
-  std::vector<User> users;
-  for (int k = 0; k < 500; ++k) users.push_back({"U" + std::to_string(k), std::to_string(1000 + k), ""});
-  users[498].phone1 = users[499].phone1 = "555";
+// dups beyond its tables: more phone keys than one pass holds, more groups
+// than it orders at once, numbers longer than a group keeps at hand; the
+// same groups in the same order as on the other hosts.
+TEST_F(Dos, QueryDupsOfManyUsers) {
+  const std::vector<User> users = query_cases::ManyUsers(1200);
   QueryDrive c(users);
   DosRun r = c.Query({"--csv", "dups"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "number,record,name,phone1,phone2\r\n555,499,U498,555,\r\n555,500,U499,555,\r\n");
-  users.push_back({"U500", "555", ""});
-  QueryDrive more(users);
-  r = more.Query({"--csv", "dups"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "");
-  r = more.Query({"--csv", "--last", "3", "dups"});
+  EXPECT_EQ(r.out, CrLf(query_cases::ExpectedDupsCsv(users)));
+  // One number shared by more records than a pass holds keys.
+  std::vector<User> crowd = query_cases::ManyUsers(1100);
+  for (User& u : crowd) u.phone2 = "555 0100";
+  QueryDrive crowded(crowd);
+  r = crowded.Query({"--csv", "dups"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "number,record,name,phone1,phone2\r\n555,499,U498,555,\r\n555,500,U499,555,\r\n555,501,U500,555,\r\n");
+  EXPECT_EQ(r.out, CrLf(query_cases::ExpectedDupsCsv(crowd)));
 }
 
 // Keys typed while the program runs are the program's: at its exit the

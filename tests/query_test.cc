@@ -2,8 +2,11 @@
 // from the expected bytes, so these tests do not lean on phoneidx. With
 // PHONEIDX_TEST_WINE_EXE they run phoneidx-query.exe under Wine on the same
 // fixtures: CSV must be the same bytes, a table the same but for CR LF.
+#include <fcntl.h>
 #include <iconv.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture_bbs.h"
@@ -116,17 +120,21 @@ TEST(Query, FindMatchesDigitsWhateverThePunctuation) {
             "     2  Bob   0715550101\n");
 }
 
+// dups of kUsers: the larger group first; Flo's number twice is one member,
+// and Cy and Di, whose keys are the same, share no number.
+const char kDupsOfSeven[] =
+    "number,record,name,phone1,phone2\n"
+    "0715550102,1,Ada,(071) 555-0101,071 555 0102\n"
+    "0715550102,6,Flo,071-555-0102,071-555-0102\n"
+    "0715550102,7,Gus,,071/555/0102\n"
+    "0715550101,1,Ada,(071) 555-0101,071 555 0102\n"
+    "0715550101,2,Bob,0715550101,\n";
+
 TEST(Query, DuplicatesLargestFirstWithoutCollisionsOrEmptyNumbers) {
   QueryBbs bbs;
   Result r = Query({"--csv", "dups", bbs.home});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "number,record,name,phone1,phone2\n"
-            "0715550102,1,Ada,(071) 555-0101,071 555 0102\n"
-            "0715550102,6,Flo,071-555-0102,071-555-0102\n"
-            "0715550102,7,Gus,,071/555/0102\n"
-            "0715550101,1,Ada,(071) 555-0101,071 555 0102\n"
-            "0715550101,2,Bob,0715550101,\n");
+  EXPECT_EQ(r.out, kDupsOfSeven);
   r = Query({"dups", bbs.home});
   EXPECT_EQ(r.out,
             "Number      Record  Name  Phone1          Phone2\n"
@@ -238,11 +246,14 @@ TEST(Query, DumpShowsEveryEntry) {
   QueryBbs bbs({{"abc", "12345", ""}, {"Evil\x1b[2J", "123-456-789", "x"}});
   Result r = Query({"dump", bbs.home});
   EXPECT_EQ(r.status, 0) << r.err;
+  // Its columns are sized before the first row: the fields' room in a
+  // ProBoard record, 35 for the name and 15 for a phone.
   EXPECT_EQ(r.out,
-            "Record  Name key  Phone2 key  Phone1 key  Name         Phone1       Phone2\n"
-            "     1  5C7CFCB7  FFFFFFFF    340AC5E3    abc          12345\n"
-            "     2  " + fixture_bbs::Hex(ReferenceKey("EVIL\x1b[2J")) +
-                "  FFFFFFFF    340BC6D9    Evil\\x1B[2J  123-456-789  x\n");
+            "Record  Name key  Phone2 key  Phone1 key  Name" + std::string(33, ' ') + "Phone1" + std::string(11, ' ') +
+                "Phone2\n"
+                "     1  5C7CFCB7  FFFFFFFF    340AC5E3    abc" + std::string(34, ' ') + "12345\n"
+                "     2  " + fixture_bbs::Hex(ReferenceKey("EVIL\x1b[2J")) + "  FFFFFFFF    340BC6D9    Evil\\x1B[2J" +
+                std::string(26, ' ') + "123-456-789" + std::string(6, ' ') + "x\n");
   // With the record count changed, entry k may not be record k: keys only.
   std::vector<User> more = {{"abc", "12345", ""}, {"x", "", ""}, {"y", "", ""}};
   bbs_fixture::WriteFile(bbs.home + "/MSGBASE/USERS.BBS", UsersBbs(more));
@@ -305,6 +316,8 @@ TEST(Query, OnlyReads) {
   EXPECT_FALSE(test_run::Exists(bbs.home + "/PHONE.IDX"));
 }
 
+// A usage error is one line saying what is wrong and where help is; the
+// usage itself is for --help, on standard output.
 TEST(Query, Usage) {
   struct Case {
     std::vector<std::string> args;
@@ -312,20 +325,154 @@ TEST(Query, Usage) {
     const char* err;
   } cases[] = {
       {{"--help"}, 0, ""},
+      {{"-h"}, 0, ""},
       {{}, 2, "no command given"},
       {{"count"}, 2, "unknown command count"},
       {{"--verbose", "dups"}, 2, "unknown option --verbose"},
       {{"find"}, 2, "find needs a NUMBER"},
-      {{"find", "abc-def"}, 2, "has no digits"},
+      {{"name"}, 2, "name needs a NAME"},
+      {{"name", ""}, 2, "the NAME is empty"},
+      {{"find", "abc-def"}, 2, "the NUMBER abc-def has no digits"},
       {{"verify", "a", "b"}, 2, "too many arguments"},
+      {{"--last"}, 2, "--last needs a value"},
+      {{"--last", "x", "dups"}, 2, "--last needs a count of records, not x"},
+      {{"--last", "2", "verify"}, 2, "--last is for find, name and dups"},
+      {{"--charset", "ebcdic", "dups"}, 2, "unknown charset ebcdic (cp437, latin1, utf-8 or raw)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
     Result r = Query(c.args);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    EXPECT_NE((c.status == 0 ? r.out : r.err).find("usage: phoneidx-query"), std::string::npos);
+    if (c.status == 0) {
+      EXPECT_EQ(r.out.rfind("usage: phoneidx-query [OPTIONS] find NUMBER [HOME]\n", 0), 0u) << r.out;
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "phoneidx-query: " + std::string(c.err) + "\nTry 'phoneidx-query --help'.\n");
+    }
   }
+  Result r = Query({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "phoneidx-query " PHONEIDX_VERSION_TEXT "\n");
+}
+
+// A name the charset cannot hold is nobody's: never a match for the '?' that
+// once stood for its characters.
+TEST(Query, NamesTheCharsetCannotHoldMatchNobody) {
+  QueryBbs bbs({{"??", "1", ""}, {"?", "2", ""}, {"\x80", "3", ""}});
+  struct Case {
+    const char* charset;
+    const char* name;
+    int status;
+    std::string csv;
+  } cases[] = {
+      {"cp437", "\xE4\xB8\xAD\xE6\x96\x87", 1, ""},  // 中文
+      {"latin1", "\xE4\xB8\xAD\xE6\x96\x87", 1, ""},
+      {"cp437", "\xE2\x82\xAC\xE2\x82\xAC", 1, ""},  // €€
+      {"latin1", "\xE2\x82\xAC", 1, ""},
+      {"cp437", "??", 0, "1,??,1,\n"},
+      {"cp437", "\xC3\x87", 0, "3,\xC3\x87,3,\n"},  // Ç is 80h in code page 437
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.charset) + " " + c.name);
+    Result r = Query({"--csv", "--charset", c.charset, "name", c.name, bbs.home});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, "record,name,phone1,phone2\n" + c.csv);
+    r = Query({"--charset", c.charset, "name", c.name, bbs.home});
+    if (c.status == 1) {
+      EXPECT_EQ(r.err, std::string("phoneidx-query: no user is named ") + c.name + "\n");
+    }
+  }
+}
+
+// dups in fixed tables: the same groups, in the same order, as every
+// number's own table would give.
+TEST(Query, DuplicatesOfManyUsers) {
+  const std::vector<User> users = query_cases::ManyUsers(3000);
+  QueryBbs bbs(users);
+  Result r = Query({"--csv", "dups", bbs.home});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, query_cases::ExpectedDupsCsv(users));
+  const std::vector<User> last(users.end() - 500, users.end());
+  r = Query({"--csv", "--last", "500", "dups", bbs.home});
+  std::string expected = query_cases::ExpectedDupsCsv(last);
+  // Record numbers count from the first record, not from the 500th.
+  for (size_t at = 0; (at = expected.find('\n', at)) != std::string::npos && at + 1 < expected.size(); ++at) {
+    const size_t comma = expected.find(',', at + 1), next = expected.find(',', comma + 1);
+    const size_t k = std::stoul(expected.substr(comma + 1, next - comma - 1));
+    expected.replace(comma + 1, next - comma - 1, std::to_string(k + 2500));
+  }
+  EXPECT_EQ(r.out, expected);
+}
+
+// While a run of phoneidx writes PHONE.IDX (it holds a write lock on the
+// whole file), verify says so rather than call it stale or damaged.
+TEST(Query, VerifyTellsAnIndexBeingWritten) {
+  SKIP_UNDER_WINE("the lock is POSIX's; Windows is tested by its own helper below");
+  QueryBbs bbs;
+  bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", Bytes(3, 0));  // part-way: would be damaged
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = open((bbs.home + "/PHONE.IDX").c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool locked = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0;
+    const char said = locked ? 'y' : 'n';
+    if (write(ready[1], &said, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char said = 0;
+  ASSERT_EQ(read(ready[0], &said, 1), 1);
+  ASSERT_EQ(said, 'y');
+  Result r = Query({"verify", bbs.home});
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "PHONE.IDX is being written by a run of phoneidx; verify it once the run is done.\n");
+  // Once the run is gone, the same file is what it is: damaged.
+  r = Query({"verify", bbs.home});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
+  close(ready[0]);
+  close(ready[1]);
+}
+
+// The same under Windows: a helper holds PHONE.IDX open for writing,
+// letting others only read it, as a run of phoneidx.exe does.
+TEST(Query, VerifyTellsAnIndexBeingWrittenOnWindows) {
+  if (!test_target::UnderWine()) GTEST_SKIP() << "Windows' share modes";
+  const std::string exe = test_target::WineExe();
+  const std::string helper = exe.substr(0, exe.find_last_of('/') + 1) + "hold_open.exe";
+  ASSERT_EQ(access(helper.c_str(), R_OK), 0) << "no hold_open.exe beside " << exe;
+  QueryBbs bbs;
+  bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", Bytes(3, 0));
+  const std::string ready = bbs.dir.path() + "/READY", release = bbs.dir.path() + "/RELEASE";
+  test_run::Options options;
+  options.args = {helper, test_target::ForProgram(bbs.home + "/PHONE.IDX"), test_target::ForProgram(ready),
+                  test_target::ForProgram(release)};
+  std::thread holder([&] {
+    for (const char* name : {"HOME", "WINEPREFIX", "WINESERVER", "PATH", "XDG_RUNTIME_DIR"})
+      if (const char* value = std::getenv(name)) options.env[name] = value;
+    options.env["WINEDEBUG"] = "-all";
+    options.seconds = 120;
+    test_run::Run(test_target::Wine(), options);
+  });
+  for (int tenth = 0; tenth < 900 && !test_run::Exists(ready); ++tenth) usleep(100000);
+  const bool held = test_run::Exists(ready);
+  Result r = Query({"verify", bbs.home});
+  bbs_fixture::WriteFile(release, Bytes());
+  holder.join();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "PHONE.IDX is being written by a run of phoneidx; verify it once the run is done.\n");
+  r = Query({"verify", bbs.home});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("is damaged"), std::string::npos) << r.err;
 }
 
 // What a byte must look like, worked out apart from the program: code page
@@ -541,13 +688,14 @@ TEST(Query, HugeSparseFiles) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("its length, " + std::to_string(ten_gb + 1) + " bytes"), std::string::npos) << r.err;
 
-  // dups holds per record looked at; beyond its bound it asks for --last.
-  const long records = 2000001;
+  // dups in fixed room, whatever the count: here more records under one key
+  // (the zeros of a sparse index) than its table of 2^20 holds.
+  const long records = 1100000;
   ASSERT_EQ(truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), off_t{records} * 1016), 0);
   ASSERT_EQ(truncate(index.c_str(), 4 + off_t{records} * 12), 0);
-  r = Query({"dups", bbs.home});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("give --last N"), std::string::npos) << r.err;
+  r = Query({"--csv", "dups", bbs.home});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kDupsOfSeven);
   r = Query({"--last", "100", "dups", bbs.home});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "No two users share a phone number.\n");

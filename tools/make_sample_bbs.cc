@@ -71,7 +71,12 @@ int main(int argc, char** argv) {
       while (std::getline(ss, part, '|')) f.push_back(Trim(part));
       f.resize(3);
       // The description is UTF-8; a DOS machine stores code page 437.
-      for (std::string& field : f) field = phoneidx::Stored(field, phoneidx::Charset::kCp437);
+      for (std::string& field : f) {
+        if (!phoneidx::Stored(std::string(field), phoneidx::Charset::kCp437, &field)) {
+          std::cerr << "make_sample_bbs: not in code page 437: " << line << "\n";
+          return 1;
+        }
+      }
       records.push_back(bbs_fixture::UserRecord(f[0], f[1], f[2]));
     } else {
       std::cerr << "make_sample_bbs: unknown line: " << line << "\n";

@@ -1,30 +1,11 @@
 #include "display/charset.h"
 
+#include "text/code_page.h"
+
 namespace phoneidx {
 namespace {
 
-// Code page 437 from 80h up; below it is ASCII.
-const uint16_t kCp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-// C0, DEL and C1: the code points a terminal acts on instead of showing.
-bool IsControl(uint32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
+bool IsControl(uint32_t code) { return IsControlCode(code); }
 
 void Escape(uint8_t byte, std::string& out) {
   const char kHex[] = "0123456789ABCDEF";
@@ -34,21 +15,8 @@ void Escape(uint8_t byte, std::string& out) {
 }
 
 void PutUtf8(uint32_t code, std::string& out) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | code >> 18);
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
+  uint8_t bytes[4];
+  out.append(reinterpret_cast<const char*>(bytes), EncodeUtf8(code, bytes));
 }
 
 struct Range {
@@ -73,38 +41,6 @@ const Range kWide[] = {{0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x
 
 }  // namespace
 
-bool CharsetNamed(const std::string& name, Charset* charset) {
-  if (name == "cp437") *charset = Charset::kCp437;
-  else if (name == "latin1") *charset = Charset::kLatin1;
-  else if (name == "utf-8" || name == "utf8") *charset = Charset::kUtf8;
-  else if (name == "raw") *charset = Charset::kRaw;
-  else return false;
-  return true;
-}
-
-Decoded DecodeUtf8(const uint8_t* bytes, size_t length, size_t at) {
-  const uint8_t lead = bytes[at];
-  if (lead < 0x80) return Decoded{lead, 1};
-  size_t more;
-  uint32_t code, least;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    more = 1, code = lead & 0x1Fu, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    more = 2, code = lead & 0x0Fu, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    more = 3, code = lead & 0x07u, least = 0x10000;
-  } else {
-    return Decoded{0, 0};
-  }
-  if (at + more >= length) return Decoded{0, 0};  // cut short
-  for (size_t k = 1; k <= more; ++k) {
-    if ((bytes[at + k] & 0xC0) != 0x80) return Decoded{0, 0};
-    code = code << 6 | (bytes[at + k] & 0x3Fu);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return Decoded{0, 0};
-  return Decoded{code, more + 1};
-}
-
 std::string Shown(const uint8_t* bytes, size_t length, Charset charset) {
   std::string out;
   size_t at = 0;
@@ -126,7 +62,7 @@ std::string Shown(const uint8_t* bytes, size_t length, Charset charset) {
     ++at;
     // The C1 range is a control only where the charset maps bytes 80h to 9Fh
     // onto it; code page 437 has letters there.
-    const uint32_t code = charset == Charset::kCp437 && b >= 0x80 ? kCp437High[b - 0x80] : b;
+    const uint32_t code = charset == Charset::kCp437 ? Cp437Code(b) : b;
     if (IsControl(code)) Escape(b, out);
     else if (charset == Charset::kRaw) out += static_cast<char>(b);
     else PutUtf8(code, out);
@@ -134,28 +70,29 @@ std::string Shown(const uint8_t* bytes, size_t length, Charset charset) {
   return out;
 }
 
-std::string Stored(const std::string& utf8, Charset charset) {
-  if (charset == Charset::kUtf8 || charset == Charset::kRaw) return utf8;
+bool Stored(const std::string& utf8, Charset charset, std::string* out) {
+  out->clear();
+  if (charset == Charset::kUtf8 || charset == Charset::kRaw) {
+    *out = utf8;
+    return true;
+  }
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
-  std::string out;
   size_t at = 0;
   while (at < utf8.size()) {
     Decoded d = DecodeUtf8(bytes, utf8.size(), at);
     if (d.length == 0) {  // not UTF-8: taken as the file's own bytes
-      out += static_cast<char>(bytes[at++]);
+      *out += static_cast<char>(bytes[at++]);
       continue;
     }
     at += d.length;
-    char byte = '?';
-    if (d.code < 0x80 || (charset == Charset::kLatin1 && d.code < 0x100)) {
-      byte = static_cast<char>(d.code);
-    } else if (charset == Charset::kCp437) {
-      for (size_t k = 0; k < 128; ++k)
-        if (kCp437High[k] == d.code) byte = static_cast<char>(0x80 + k);
+    uint8_t byte;
+    if (charset == Charset::kLatin1 ? d.code < 0x100 : Cp437ByteOf(d.code, &byte)) {
+      *out += static_cast<char>(charset == Charset::kLatin1 ? d.code : byte);
+    } else {
+      return false;
     }
-    out += byte;
   }
-  return out;
+  return true;
 }
 
 size_t Columns(const std::string& utf8) {

@@ -11,12 +11,10 @@
 
 #include <string>
 
+#include "roles/shown_text.h"
+#include "text/code_page.h"
+
 namespace phoneidx {
-
-enum class Charset { kCp437, kLatin1, kUtf8, kRaw };
-
-// "cp437", "latin1", "utf-8" (or "utf8"), "raw"; false for anything else.
-bool CharsetNamed(const std::string& name, Charset* charset);
 
 // The bytes decoded and escaped, as UTF-8 (kRaw: the bytes themselves, with
 // the same escapes, for a terminal that shows the BBS's own code page).
@@ -26,21 +24,13 @@ inline std::string Shown(const std::string& bytes, Charset charset) {
 }
 
 // The other way, for a name typed by the sysop: UTF-8 text as the file's
-// bytes (a character the charset lacks becomes '?', which no name matches
-// by accident more than any other byte). kUtf8 and kRaw keep the bytes.
-std::string Stored(const std::string& utf8, Charset charset);
+// bytes, false when a character has no byte in the charset (such a name
+// matches nobody). kUtf8 and kRaw keep the bytes.
+bool Stored(const std::string& utf8, Charset charset, std::string* out);
 
 // Screen columns of escaped UTF-8 text, the same on every host: combining
 // marks take none, East Asian wide characters two, everything else one.
 size_t Columns(const std::string& utf8);
-
-// One code point from UTF-8 at `at`: its value and length, or length 0 when
-// the bytes there are not a well-formed, shortest, non-surrogate sequence.
-struct Decoded {
-  uint32_t code;
-  size_t length;
-};
-Decoded DecodeUtf8(const uint8_t* bytes, size_t length, size_t at);
 
 }  // namespace phoneidx
 

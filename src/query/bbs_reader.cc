@@ -1,21 +1,20 @@
 #include "query/bbs_reader.h"
 
-#include "bbs_home/bbs_home.h"
 #include "phone_index/index_reader.h"
 #include "phone_index/key_checksum.h"
-#include "text/file_name.h"
+#include "query/query_limits.h"
 
 namespace phoneidx {
 namespace {
 
-const uint64_t kFarthestSeek = 0xFFFFFFFFu;  // the role's seek takes 32 bits
+// One reader a run: its buffers are the program's own, not the stack's.
+uint8_t g_index_block[kIndexBlockEntries * kIndexEntrySize];
+uint8_t g_user_block[kUserBlockRecords * kUserRecordSize];
+UserRecord g_record;
 
-std::string FieldText(const Field& field) { return std::string(reinterpret_cast<const char*>(field.bytes), field.length); }
-
-std::string Joined(const char* dir, size_t length, const char* file) {
-  FileName name;
-  JoinFileName(dir, length, file, &name);
-  return std::string(name.text, name.length);
+uint32_t Word(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+         static_cast<uint32_t>(at[3]) << 24;
 }
 
 const char* StepVerb(Step step) {
@@ -33,135 +32,113 @@ const char* StepVerb(Step step) {
   }
 }
 
-LoadError Error(const std::string& message) {
-  LoadError error;
-  error.failed = true;
-  error.message = message;
-  return error;
-}
-
 }  // namespace
 
-std::string DigitsOf(const std::string& text) {
-  std::string digits(text.size(), '\0');
-  digits.resize(DigitsOnly(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                           reinterpret_cast<uint8_t*>(&digits[0])));
-  return digits;
+size_t DigitsOf(const uint8_t* bytes, size_t length, uint8_t* out) {
+  return DigitsOnly(bytes, length > 255 ? 255 : length, out);
 }
 
-std::string UpperOf(const std::string& text) {
-  std::string upper(text.size(), '\0');
-  UpperCaseAscii(reinterpret_cast<const uint8_t*>(text.data()), text.size(), reinterpret_cast<uint8_t*>(&upper[0]));
-  return upper;
+bool SameBytes(const uint8_t* a, size_t a_length, const uint8_t* b, size_t b_length) {
+  if (a_length != b_length) return false;
+  for (size_t k = 0; k < a_length; ++k)
+    if (a[k] != b[k]) return false;
+  return true;
 }
 
-uint32_t KeyOf(const std::string& bytes) {
-  return KeyChecksum(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
-
-UserRow RowOf(uint64_t record, const UserRecord& bytes) {
-  return UserRow{record, FieldText(Name(bytes)), FieldText(Phone1(bytes)), FieldText(Phone2(bytes))};
-}
+BbsReader::BbsReader(Files& files, Writer& err, Charset charset)
+    : files_(files),
+      err_(err),
+      charset_(charset),
+      home_(),
+      index_name_(),
+      users_name_(),
+      index_(files, g_index_block, kIndexBlockEntries, kIndexEntrySize, 4),
+      users_(files, g_user_block, kUserBlockRecords, kUserRecordSize, 0) {}
 
 BbsReader::~BbsReader() {
-  if (index_) files_.Close(index_);
-  if (users_) files_.Close(users_);
+  if (index_.file()) files_.Close(index_.file());
+  if (users_.file()) files_.Close(users_.file());
 }
 
-LoadError BbsReader::Problem(const std::string& what, const std::string& name, DosError error) const {
-  return Error("cannot " + what + " " + Show(name) + ": " + DosErrorText(error) + " (error " + std::to_string(error) +
-               ")");
+// "phoneidx-query: cannot WHAT [NUMBER OF] NAME: TEXT (error N)"; false.
+bool BbsReader::Tell(const char* what, uint64_t number, const char* of, const FileName& name, DosError error,
+                     bool warning) {
+  err_.Text(warning ? "phoneidx-query: warning: cannot " : "phoneidx-query: cannot ").Text(what).Put(' ');
+  if (number) err_.Decimal(number).Put(' ');
+  err_.Text(of).Shown(name.text, charset_).Text(": ").Error(error).EndLine();
+  return false;
 }
 
-LoadError BbsReader::FindHome(Environment& environment) {
-  BbsHome found;
-  HomeFromEnvironment(environment, &found);
-  if (found.too_long) return Error("the BBS home directory is longer than 255 characters");
-  if (found.length == 0) return Error("no BBS home directory: give HOME, or set PROBOARD or PB");
-  CloseHome(&found);
-  home_.assign(found.text, found.length);
-  return LoadError();
+bool BbsReader::FindHome(Environment& environment) {
+  HomeFromEnvironment(environment, &home_);
+  const char* problem = home_.too_long      ? "the BBS home directory is longer than 255 characters"
+                        : home_.length == 0 ? "no BBS home directory: give HOME, or set PROBOARD or PB"
+                                            : nullptr;
+  if (problem) {
+    err_.Text("phoneidx-query: ").Text(problem).EndLine();
+    return false;
+  }
+  CloseHome(&home_);
+  JoinFileName(home_.text, home_.length, "PHONE.IDX", &index_name_);
+  return true;
 }
 
-LoadError BbsReader::OpenIndex() {
-  index_name_ = Joined(home_.data(), home_.size(), "PHONE.IDX");
+bool BbsReader::OpenIndex() {
   IndexReader reader;
   IndexDamage damage;
-  DosError error = OpenIndexReader(files_, index_name_.c_str(), &reader, &damage);
-  index_ = reader.file;
-  if (error) return Problem(index_ ? "read" : "open", index_name_, error);
-  if (damage == IndexDamage::kLength)
-    return Error(Show(index_name_) + " is damaged: its length, " + std::to_string(reader.size) +
-                 " bytes, is not 4 + 12 bytes for each user");
-  if (damage == IndexDamage::kSignature)
-    return Error(Show(index_name_) + " is damaged: it does not begin with the signature 30 00 00 FA");
+  DosError error = OpenIndexReader(files_, index_name_.text, &reader, &damage);
+  index_.Attach(reader.file, 0);
+  if (error) return Tell(reader.file ? "read" : "open", 0, "", index_name_, error);
+  if (damage != IndexDamage::kNone) {
+    err_.Text("phoneidx-query: ").Shown(index_name_.text, charset_);
+    if (damage == IndexDamage::kLength) {
+      err_.Text(" is damaged: its length, ").Decimal(reader.size).Text(" bytes, is not 4 + 12 bytes for each user");
+    } else {
+      err_.Text(" is damaged: it does not begin with the signature 30 00 00 FA");
+    }
+    err_.EndLine();
+    return false;
+  }
   entries_ = reader.entries;
-  next_entry_ = 0;
-  return LoadError();
+  index_.Attach(reader.file, entries_);
+  return true;
 }
 
-LoadError BbsReader::OpenUsers() {
+bool BbsReader::OpenUsers(bool warning) {
   UserFileDir dir;
-  Failure failure = ReadUserFileDir(files_, home_.data(), home_.size(), &dir);
-  if (failure.error)
-    return Problem(StepVerb(failure.step), Joined(home_.data(), home_.size(), "CONFIG.PRO"), failure.error);
-  users_name_ = Joined(dir.text, dir.length, "USERS.BBS");
+  Failure failure = ReadUserFileDir(files_, home_.text, home_.length, &dir);
+  if (failure.error) {
+    FileName config;
+    JoinFileName(home_.text, home_.length, "CONFIG.PRO", &config);
+    return Tell(StepVerb(failure.step), 0, "", config, failure.error, warning);
+  }
+  JoinFileName(dir.text, dir.length, "USERS.BBS", &users_name_);
   UserFile file;
   failure = OpenUserFile(files_, dir, &file);
-  if (failure.error) return Problem("open", users_name_, failure.error);
-  users_ = file.file;
+  if (failure.error) return Tell("open", 0, "", users_name_, failure.error, warning);
   // Counted here in 64 bits: bytes after the last whole record do not count.
-  records_ = WholeRecords(files_.Size(users_));
-  next_record_ = 0;
-  return LoadError();
+  records_ = WholeRecords(files_.Size(file.file));
+  users_.Attach(file.file, records_);
+  return true;
 }
 
-// Positions beyond what one seek reaches are read up to.
-DosError BbsReader::MoveTo(HostFile* file, uint64_t position) {
-  const uint64_t first = position < kFarthestSeek ? position : kFarthestSeek;
-  DosError error = files_.Seek(file, static_cast<uint32_t>(first));
-  uint8_t skipped[4096];
-  for (uint64_t left = position - first; !error && left > 0;) {
-    size_t want = left < sizeof skipped ? static_cast<size_t>(left) : sizeof skipped, got = 0;
-    error = files_.Read(file, skipped, want, &got);
-    if (!error && got < want) error = kShortRead;
-    left -= got;
+bool BbsReader::Entry(uint64_t k, IndexEntry* entry) {
+  DosError error;
+  const uint8_t* bytes = index_.At(k, &error);
+  if (!bytes) return Tell("read entry", k + 1, "of ", index_name_, error);
+  *entry = IndexEntry{Word(bytes), Word(bytes + 4), Word(bytes + 8)};
+  return true;
+}
+
+const UserRecord* BbsReader::Record(uint64_t k) {
+  DosError error;
+  const uint8_t* bytes = users_.At(k, &error);
+  if (!bytes) {
+    Tell("read record", k + 1, "of ", users_name_, error);
+    return nullptr;
   }
-  return error;
-}
-
-LoadError BbsReader::StartAt(uint64_t k) {
-  if (index_ && next_entry_ != k) {
-    if (DosError error = MoveTo(index_, 4 + k * kIndexEntrySize)) return Problem("read", index_name_, error);
-    next_entry_ = k;
-  }
-  if (users_ && next_record_ != k) {
-    if (DosError error = MoveTo(users_, k * kUserRecordSize)) return Problem("read", users_name_, error);
-    next_record_ = k;
-  }
-  return LoadError();
-}
-
-LoadError BbsReader::NextEntry(IndexEntry* entry) {
-  DosError error = ReadIndexEntry(files_, IndexReader{index_, 0, entries_}, entry);
-  if (error) return Problem("read entry " + std::to_string(next_entry_ + 1) + " of", index_name_, error);
-  ++next_entry_;
-  return LoadError();
-}
-
-LoadError BbsReader::NextRecord(UserRecord* record) {
-  Failure failure = ReadNextRecord(files_, UserFile{users_}, record);
-  if (failure.error) return Problem("read record " + std::to_string(next_record_ + 1) + " of", users_name_, failure.error);
-  ++next_record_;
-  return LoadError();
-}
-
-LoadError BbsReader::RecordAt(uint64_t k, UserRecord* record) {
-  if (next_record_ != k) {
-    if (DosError error = MoveTo(users_, k * kUserRecordSize)) return Problem("read", users_name_, error);
-    next_record_ = k;
-  }
-  return NextRecord(record);
+  for (size_t b = 0; b < kUserRecordSize; ++b) g_record.bytes[b] = bytes[b];
+  return &g_record;
 }
 
 }  // namespace phoneidx

@@ -1,83 +1,70 @@
-// What phoneidx-query reads: PHONE.IDX and USERS.BBS, one entry and one
-// record at a time, so that no size of either file changes what the tool
-// holds in memory. Both are read through the same modules as the index run,
-// and only read.
+// What the query tool reads: PHONE.IDX and USERS.BBS, each a block at a
+// time into fixed buffers, so that no size of either file changes what the
+// tool holds. Both are read through the same modules as the index run, and
+// only read. Every failure is told on standard error as it happens.
 #ifndef PHONEIDX_QUERY_BBS_READER_H
 #define PHONEIDX_QUERY_BBS_READER_H
 
+#include <stddef.h>
 #include <stdint.h>
 
-#include <string>
-
 #include "bbs_files/bbs_files.h"
-#include "failure/failure.h"
-#include "display/charset.h"
+#include "bbs_home/bbs_home.h"
 #include "phone_index/index_file.h"
+#include "query/block_file.h"
+#include "query/writer.h"
 #include "roles/environment.h"
 #include "roles/files.h"
+#include "text/file_name.h"
 
 namespace phoneidx {
 
-// A failure, as a message for the sysop (names in it already shown safely).
-struct LoadError {
-  bool failed = false;
-  std::string message;
-};
-
-struct UserRow {
-  uint64_t record;  // counted from 1
-  std::string name, phone1, phone2;  // the stored bytes
-};
-UserRow RowOf(uint64_t record, const UserRecord& bytes);
-
 class BbsReader {
  public:
-  BbsReader(Files& files, Charset charset) : files_(files), charset_(charset) {}
+  BbsReader(Files& files, Writer& err, Charset charset);
   ~BbsReader();
   BbsReader(const BbsReader&) = delete;
   BbsReader& operator=(const BbsReader&) = delete;
 
-  // The home directory as phoneidx finds it (argument, "PROBOARD", "PB"), but
-  // never asked for: an empty result is an error.
-  LoadError FindHome(Environment& environment);
+  // The home directory as phoneidx finds it (argument, "PROBOARD", "PB"),
+  // but never asked for: none is an error.
+  bool FindHome(Environment& environment);
   // PHONE.IDX of the home directory: a length that is not 4 + 12 x N is
   // refused before anything is read, then the signature is checked.
-  LoadError OpenIndex();
-  // CONFIG.PRO for the user-file directory, then USERS.BBS.
-  LoadError OpenUsers();
+  bool OpenIndex();
+  // CONFIG.PRO for the user-file directory, then USERS.BBS; `warning`: a
+  // failure is told as a warning.
+  bool OpenUsers(bool warning);
 
-  const std::string& home() const { return home_; }
+  const FileName& index_name() const { return index_name_; }
+  bool has_users() const { return users_.file() != nullptr; }
   uint64_t entries() const { return entries_; }
   uint64_t records() const { return records_; }
   // Entries that have their record: entry k belongs to record k.
   uint64_t common() const { return entries_ < records_ ? entries_ : records_; }
+  Charset charset() const { return charset_; }
 
-  // The next reads give entry and record `k` (from 0).
-  LoadError StartAt(uint64_t k);
-  LoadError NextEntry(IndexEntry* entry);
-  LoadError NextRecord(UserRecord* record);
-  // Record `k` (from 0) wherever the reading stands.
-  LoadError RecordAt(uint64_t k, UserRecord* record);
-
-  // A name from the files or the sysop, as it may be shown.
-  std::string Show(const std::string& bytes) const { return Shown(bytes, charset_); }
+  // Entry and record `k` (from 0); false or null once told why not.
+  bool Entry(uint64_t k, IndexEntry* entry);
+  const UserRecord* Record(uint64_t k);
 
  private:
-  LoadError Problem(const std::string& what, const std::string& name, DosError error) const;
-  DosError MoveTo(HostFile* file, uint64_t position);
+  bool Tell(const char* what, uint64_t number, const char* of, const FileName& name, DosError error,
+            bool warning = false);
 
   Files& files_;
+  Writer& err_;
   Charset charset_;
-  std::string home_, index_name_, users_name_;
-  HostFile* index_ = nullptr;
-  HostFile* users_ = nullptr;
+  BbsHome home_;
+  FileName index_name_, users_name_;
+  BlockFile index_, users_;
   uint64_t entries_ = 0, records_ = 0;
-  uint64_t next_entry_ = 0, next_record_ = 0;
 };
 
-std::string DigitsOf(const std::string& text);
-std::string UpperOf(const std::string& text);
-uint32_t KeyOf(const std::string& bytes);
+// The digits of a field, or of typed text, into `out` (room for 255).
+size_t DigitsOf(const uint8_t* bytes, size_t length, uint8_t* out);
+inline size_t DigitsOf(const Field& field, uint8_t* out) { return DigitsOf(field.bytes, field.length, out); }
+bool SameBytes(const uint8_t* a, size_t a_length, const uint8_t* b, size_t b_length);
 
 }  // namespace phoneidx
 

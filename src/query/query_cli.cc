@@ -1,27 +1,29 @@
 #include "query/query_cli.h"
 
-#include <string.h>
-
-#include <new>
-
+#include "phone_index/key_checksum.h"
+#include "query/bbs_reader.h"
 #include "query/commands.h"
+#include "query/dups.h"
+#include "query/writer.h"
 
 namespace phoneidx {
 namespace {
 
 const char kUsage[] =
-    "usage: phoneidx-query [OPTIONS] find NUMBER [HOME]\n"
-    "       phoneidx-query [OPTIONS] name NAME [HOME]\n"
-    "       phoneidx-query [OPTIONS] dups [HOME]\n"
-    "       phoneidx-query [OPTIONS] verify [HOME]\n"
-    "       phoneidx-query [OPTIONS] dump [HOME]\n"
-    "       phoneidx-query [OPTIONS] paths [HOME]\n"
-    "       phoneidx-query --version\n"
+    " [OPTIONS] find NUMBER [HOME]\n"
+    " [OPTIONS] name NAME [HOME]\n"
+    " [OPTIONS] dups [HOME]\n"
+    " [OPTIONS] verify [HOME]\n"
+    " [OPTIONS] dump [HOME]\n"
+    " [OPTIONS] paths [HOME]\n"
+    " --version\n";
+const char kCommands[] =
     "\n"
     "  find NUMBER  users whose Phone1 or Phone2 has the digits of NUMBER\n"
     "  name NAME    users of that name, whatever the case of A to Z\n"
     "  dups         groups of users that share a phone number, largest first\n"
-    "  verify       exit 0 when PHONE.IDX is current, 1 when it is stale\n"
+    "  verify       exit 0 when PHONE.IDX is current, 1 when it is stale or\n"
+    "               being written\n"
     "  dump         every entry of PHONE.IDX, with the user when the counts agree\n"
     "  paths        where HOME came from and how each file's name is opened here\n"
     "\n"
@@ -31,168 +33,217 @@ const char kUsage[] =
     "  --last N         find, name, dups: only the N most recently added records\n"
     "\n"
     "HOME is the BBS home directory; without it PROBOARD, then PB, names it.\n"
-    "DOS drives X: are the folders named by PHONEIDX_DRIVE_X.\n"
-    "Exit status: 0 done, 1 nothing found (find, name), stale (verify) or a path\n"
-    "that does not resolve (paths), 2 bad usage, a missing or damaged file, or a\n"
-    "file error.\n";
+    "A NAME with blanks is quoted. DOS drives X: on POSIX are the folders named\n"
+    "by PHONEIDX_DRIVE_X.\n"
+    "Exit status: 0 done, 1 nothing found (find, name), stale or being written\n"
+    "(verify) or a path that does not resolve (paths), 2 bad usage, a missing\n"
+    "or damaged file, or a file error.\n";
 
-const int kTrouble = 2;
+bool Same(const char* a, const char* b) {
+  size_t k = 0;
+  for (; a[k] && a[k] == b[k]; ++k) {
+  }
+  return a[k] == b[k];
+}
 
 // The variables of the host, with the HOME argument as the command tail.
 class ArgumentEnvironment : public Environment {
  public:
-  ArgumentEnvironment(Environment& host, std::string tail) : host_(host), tail_(std::move(tail)) {}
+  ArgumentEnvironment(Environment& host, const char* tail) : host_(host), tail_(tail) {}
   size_t Variable(const char* name, char* out, size_t capacity) override { return host_.Variable(name, out, capacity); }
   size_t CommandTail(char* out, size_t capacity) override {
-    memcpy(out, tail_.data(), tail_.size() < capacity ? tail_.size() : capacity);
-    return tail_.size();
+    const size_t n = TextLength(tail_);
+    for (size_t k = 0; k < n && k < capacity; ++k) out[k] = tail_[k];
+    return n;
   }
 
  private:
   Environment& host_;
-  std::string tail_;
+  const char* tail_;
 };
 
 struct Request {
   bool csv = false;
   Charset charset = Charset::kCp437;
   uint64_t last = 0;
-  std::string command, operand, home;
-  size_t home_at = 0;  // in the arguments
+  const char* command = nullptr;
+  const char* operand = nullptr;
+  const char* home = "";
 };
 
-bool Counted(const std::string& text, uint64_t* value) {
-  if (text.empty() || text.size() > 12) return false;
-  *value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    *value = *value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return *value > 0;
+bool CharsetNamed(const char* name, Charset* charset) {
+  if (Same(name, "cp437")) *charset = Charset::kCp437;
+  else if (Same(name, "latin1")) *charset = Charset::kLatin1;
+  else if (Same(name, "utf-8") || Same(name, "utf8")) *charset = Charset::kUtf8;
+  else if (Same(name, "raw")) *charset = Charset::kRaw;
+  else return false;
+  return true;
 }
 
-// "" when the request is good, else what is wrong; `exit_now` for --help
-// and --version, which are answered at once.
-std::string Parse(const std::vector<std::string>& args, Request* request, QueryHost& host, int* exit_now) {
+bool Counted(const char* text, uint64_t* value) {
+  *value = 0;
+  size_t n = 0;
+  for (; text[n]; ++n) {
+    if (text[n] < '0' || text[n] > '9' || n >= 12) return false;
+    *value = *value * 10 + static_cast<uint64_t>(text[n] - '0');
+  }
+  return n > 0 && *value > 0;
+}
+
+bool HasDigits(const char* text) {
+  for (; *text; ++text)
+    if (*text >= '0' && *text <= '9') return true;
+  return false;
+}
+
+// A usage error: one line saying what is wrong, and where help is.
+class Usage {
+ public:
+  Usage(Writer& err, const char* program) : err_(err), program_(program) {}
+  int operator()(const char* problem, const char* typed = nullptr, const char* after = "") {
+    err_.Text("phoneidx-query: ").Text(problem);
+    if (typed) err_.Typed(typed);
+    err_.Text(after).EndLine();
+    err_.Text("Try '").Text(program_).Text(" --help'.").EndLine();
+    return kQueryTrouble;
+  }
+
+ private:
+  Writer& err_;
+  const char* program_;
+};
+
+void PrintUsage(Writer& out, const char* program) {
+  const char* line = kUsage;
+  for (bool first = true; *line; first = false) {
+    out.Text(first ? "usage: " : "       ").Text(program);
+    for (; *line != '\n'; ++line) out.Put(*line);
+    out.EndLine();
+    ++line;
+  }
+  out.Text(kCommands);
+}
+
+// -1 when the request is good, else the exit status (help and the version
+// are answered here).
+int Parse(const char* const* args, size_t count, const char* const* home_args, QueryRoles& roles, Writer& out,
+          Writer& err, Request* request) {
+  Usage usage(err, roles.program);
   bool options_done = false;
-  std::vector<std::string> words;
-  std::vector<size_t> word_at;
-  for (size_t k = 0; k < args.size(); ++k) {
-    const std::string& arg = args[k];
-    const bool option = !options_done && arg.size() > 1 && arg[0] == '-';
-    if (!option) {
-      words.push_back(arg);
-      word_at.push_back(k);
-    } else if (arg == "--") {
+  const char* words[3];
+  size_t word_count = 0, home_at = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const char* arg = args[k];
+    const bool option = !options_done && arg[0] == '-' && arg[1] != '\0';
+    if (!option && !Same(arg, "/?")) {
+      if (word_count == 3) return usage("too many arguments");
+      home_at = k;
+      words[word_count++] = arg;
+    } else if (Same(arg, "--")) {
       options_done = true;
-    } else if (arg == "--help" || arg == "-h") {
-      host.out << kUsage;
-      *exit_now = 0;
-      return "";
-    } else if (arg == "--version") {
+    } else if (Same(arg, "--help") || Same(arg, "-h") || Same(arg, "/?")) {
+      PrintUsage(out, roles.program);
+      return 0;
+    } else if (Same(arg, "--version")) {
       // PHONEIDX_VERSION comes from the build: project(VERSION) in CMake.
-      host.out << "phoneidx-query " PHONEIDX_VERSION "\n";
-      *exit_now = 0;
-      return "";
-    } else if (arg == "--csv") {
+      out.Text("phoneidx-query " PHONEIDX_VERSION).EndLine();
+      return 0;
+    } else if (Same(arg, "--csv")) {
       request->csv = true;
-    } else if (arg == "--charset" || arg == "--last") {
-      if (k + 1 >= args.size()) return arg + " needs a value";
-      const std::string& value = args[++k];
-      if (arg == "--charset" && !CharsetNamed(value, &request->charset))
-        return "unknown charset " + Shown(value, Charset::kUtf8) + " (cp437, latin1, utf-8 or raw)";
-      if (arg == "--last" && !Counted(value, &request->last))
-        return "--last needs a count of records, not " + Shown(value, Charset::kUtf8);
+    } else if (Same(arg, "--charset") || Same(arg, "--last")) {
+      if (k + 1 >= count) return usage(arg, nullptr, " needs a value");
+      const char* value = args[++k];
+      if (Same(arg, "--charset") && !CharsetNamed(value, &request->charset))
+        return usage("unknown charset ", value, " (cp437, latin1, utf-8 or raw)");
+      if (Same(arg, "--last") && !Counted(value, &request->last))
+        return usage("--last needs a count of records, not ", value);
     } else {
-      return "unknown option " + Shown(arg, Charset::kUtf8);
+      return usage("unknown option ", arg);
     }
   }
-  if (words.empty()) return "no command given";
-  request->command = words[0];
-  const std::string& c = request->command;
-  const bool operand = c == "find" || c == "name";
-  if (!operand && c != "dups" && c != "verify" && c != "dump" && c != "paths")
-    return "unknown command " + Shown(c, Charset::kUtf8);
-  if (words.size() < (operand ? 2u : 1u)) return c + (c == "find" ? " needs a NUMBER" : " needs a NAME");
-  if (words.size() > (operand ? 3u : 2u)) return "too many arguments";
-  if (request->last && c != "find" && c != "name" && c != "dups") return "--last is for find, name and dups";
+  if (word_count == 0) return usage("no command given");
+  const char* c = request->command = words[0];
+  const bool operand = Same(c, "find") || Same(c, "name");
+  if (!operand && !Same(c, "dups") && !Same(c, "verify") && !Same(c, "dump") && !Same(c, "paths"))
+    return usage("unknown command ", c);
+  if (word_count < (operand ? 2u : 1u)) return usage(Same(c, "find") ? "find needs a NUMBER" : "name needs a NAME");
+  if (word_count > (operand ? 3u : 2u)) return usage("too many arguments");
+  if (request->last && !operand && !Same(c, "dups")) return usage("--last is for find, name and dups");
   if (operand) request->operand = words[1];
-  if (words.size() > (operand ? 2u : 1u)) {
-    request->home = words.back();
-    request->home_at = word_at.back();
-  }
-  if (c == "find" && DigitsOf(request->operand).empty())
-    return "the NUMBER " + Shown(request->operand, Charset::kUtf8) + " has no digits";
-  if (c == "name" && request->operand.empty()) return "the NAME is empty";
+  // HOME is a path: opened as the host gave it.
+  if (word_count > (operand ? 2u : 1u)) request->home = (home_args ? home_args : args)[home_at];
+  if (Same(c, "find") && !HasDigits(request->operand)) return usage("the NUMBER ", request->operand, " has no digits");
+  if (Same(c, "name") && request->operand[0] == '\0') return usage("the NAME is empty");
   // phoneidx splits its command line at blanks; a HOME holding one would
   // name another folder there, so it is refused rather than cut.
-  for (unsigned char b : request->home)
-    if (b <= 0x20) return "HOME may not hold blanks or control characters; set PROBOARD instead";
-  return "";
+  for (const char* h = request->home; *h; ++h)
+    if (static_cast<unsigned char>(*h) <= 0x20)
+      return usage("HOME may not hold blanks or control characters; set PROBOARD instead");
+  return -1;
 }
 
-int Answer(const Request& request, QueryHost& host) {
-  ArgumentEnvironment environment(host.environment, request.home);
-  Output output{host.out, host.err, request.csv, request.charset};
-  if (host.answer_is_csv) host.answer_is_csv(request.csv);
-  if (request.command == "paths") return ShowPaths(environment, host.files, host.paths, output);
-
-  BbsReader bbs(host.files, request.charset);
-  auto trouble = [&](const LoadError& error) {
-    host.err << "phoneidx-query: " << error.message << "\n";
-    return kTrouble;
-  };
-  LoadError error = bbs.FindHome(environment);
-  if (error.failed) return trouble(error);
-  if ((error = bbs.OpenIndex()).failed) return trouble(error);
-  LoadError users_error = bbs.OpenUsers();
-  if (request.command == "dump") {
+int AnswerIndex(const Request& request, BbsReader& bbs, Answer& answer, Writer& err, ShownText& shown) {
+  const char* c = request.command;
+  if (Same(c, "dump")) {
     // The index can be shown without the user file; its fields only when
     // the counts agree, since entry k belongs to record k.
-    const bool with_users = !users_error.failed && bbs.records() == bbs.entries();
-    if (users_error.failed) host.err << "phoneidx-query: warning: " << users_error.message << "\n";
-    else if (!with_users) host.err << "phoneidx-query: warning: the record count changed; names are left out\n";
-    return DumpIndex(bbs, with_users, output);
+    const bool users = bbs.OpenUsers(true);
+    const bool with_users = users && bbs.records() == bbs.entries();
+    if (users && !with_users) err.Text("phoneidx-query: warning: the record count changed; names are left out").EndLine();
+    return DumpIndex(bbs, with_users, answer);
   }
-  if (users_error.failed) return trouble(users_error);
-  if (request.command == "find") return FindNumber(bbs, DigitsOf(request.operand), request.last, output);
-  if (request.command == "name") {
-    return FindName(bbs, Stored(request.operand, request.charset), request.last, output);
+  if (!bbs.OpenUsers(false)) return kQueryTrouble;
+  if (Same(c, "verify")) {
+    const int status = CompareIndex(bbs, answer.out, false);
+    if (status == 0) answer.out.Text("PHONE.IDX is current: ").Decimal(bbs.records()).Text(" records.").EndLine();
+    return status;
   }
-  if (request.command == "dups") return ListDuplicates(bbs, request.last, output);
-  return VerifyIndex(bbs, output);
+  // Answers are only as good as the index: say so when it is not current.
+  if (CompareIndex(bbs, err, true) == kQueryTrouble) return kQueryTrouble;
+  answer.first = FirstOfLast(bbs, request.last);
+  if (Same(c, "dups")) return ListDuplicates(bbs, answer, err);
+  const uint8_t* operand = reinterpret_cast<const uint8_t*>(request.operand);
+  if (Same(c, "find")) {
+    uint8_t digits[255];
+    return FindNumber(bbs, digits, DigitsOf(operand, TextLength(request.operand), digits), answer, err);
+  }
+  uint8_t name[255];
+  size_t length = 0;
+  const bool stored = shown.Store(operand, TextLength(request.operand), request.charset, name, sizeof name, &length);
+  return FindName(bbs, stored ? name : nullptr, length, request.operand, answer, err);
+}
+
+int Respond(const Request& request, QueryRoles& roles, Writer& out, Writer& err) {
+  ArgumentEnvironment environment(roles.environment, request.home);
+  roles.out.AnswerIsCsv(request.csv);
+  if (Same(request.command, "paths")) return ShowPaths(environment, roles.files, roles.paths, request.charset, out);
+  BbsReader bbs(roles.files, err, request.charset);
+  if (!bbs.FindHome(environment)) return kQueryTrouble;
+  // A run of phoneidx that holds PHONE.IDX is still writing it: neither
+  // stale nor damaged yet.
+  if (Same(request.command, "verify") && roles.locks.BeingWritten(bbs.index_name().text)) {
+    out.Text("PHONE.IDX is being written by a run of phoneidx; verify it once the run is done.").EndLine();
+    return 1;
+  }
+  if (!bbs.OpenIndex()) return kQueryTrouble;
+  Answer answer{out, request.csv, 0};
+  return AnswerIndex(request, bbs, answer, err, roles.shown);
 }
 
 }  // namespace
 
-int RunQuery(const std::vector<std::string>& args, QueryHost& host) {
-  // No input may end the tool other than with a status of its own.
-  try {
-    Request request;
-    int exit_now = -1;
-    // What the sysop typed is read as UTF-8; HOME is a path, and is opened
-    // as the host gave it.
-    const bool utf8_too = host.utf8_args.size() == args.size();
-    const std::string problem = Parse(utf8_too ? host.utf8_args : args, &request, host, &exit_now);
-    if (exit_now >= 0) return exit_now;
-    if (utf8_too && !request.home.empty()) request.home = args[request.home_at];
-    if (!problem.empty()) {
-      host.err << "phoneidx-query: " << problem << "\n" << kUsage;
-      return kTrouble;
-    }
-    const int status = Answer(request, host);
-    host.out.flush();
-    if (!host.out) {
-      host.err << "phoneidx-query: cannot write the answer to standard output\n";
-      return kTrouble;
-    }
-    return status;
-  } catch (const std::bad_alloc&) {
-    host.err << "phoneidx-query: not enough memory for this answer\n";
-  } catch (const std::exception& e) {
-    host.err << "phoneidx-query: " << e.what() << "\n";
+int RunQuery(const char* const* args, size_t count, const char* const* home_args, QueryRoles& roles) {
+  Writer out(roles.out, roles.shown), err(roles.err, roles.shown);
+  Request request;
+  int status = Parse(args, count, home_args, roles, out, err, &request);
+  if (status < 0) status = Respond(request, roles, out, err);
+  out.Flush();
+  if (!roles.out.Flushed()) {
+    err.Text("phoneidx-query: cannot write the answer to standard output").EndLine();
+    status = kQueryTrouble;
   }
-  return kTrouble;
+  err.Flush();
+  return status;
 }
 
 }  // namespace phoneidx
