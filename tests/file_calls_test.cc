@@ -350,13 +350,12 @@ TEST(FileCalls, EveryCallOfARunFailsAsItsStepSays) {
 // call fail as an interrupted one). Before PHONE.IDX is opened the run ends
 // as a break there and then, every file as it was; later, at the next look.
 TEST(FileCalls, ABreakDuringAnyStepEndsTheRunAndBeforeTheCreateKeepsEveryFile) {
-  std::vector<Traced> trace;
-  {
+  const std::vector<Traced> trace = [] {
     Bbs bbs;
     PutEarlierIndex(bbs);
-    ASSERT_EQ(RunWith(bbs, Injection()).status, 0);
-    trace = g_walk.injector.trace();
-  }
+    EXPECT_EQ(RunWith(bbs, Injection()).status, 0);
+    return g_walk.injector.trace();
+  }();
   const std::string full = ExpectedIndex(kUsers);
   size_t first_index_call = 0;
   while (first_index_call < trace.size() && trace[first_index_call].which != Which::kIndex) ++first_index_call;
