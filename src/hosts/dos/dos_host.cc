@@ -74,7 +74,7 @@ DosError DosCall(Regs& r) {
   return r.carry ? FailureOf(r.ax) : 0;
 }
 
-intptr_t DosTransfer(uint16_t function, uint16_t handle, size_t size, const void* at, DosError* error) {
+DosError DosTransfer(uint16_t function, uint16_t handle, size_t size, const void* at, uint16_t* moved) {
   g_critical_seen = 0;
   uint16_t ax = function;
   uint8_t carry;
@@ -82,9 +82,8 @@ intptr_t DosTransfer(uint16_t function, uint16_t handle, size_t size, const void
                : "+a"(ax), "=qm"(carry)
                : "b"(handle), "c"(static_cast<uint16_t>(size)), "d"(dos::Offset(at))
                : "memory", "cc");
-  if (!carry) return ax;
-  *error = FailureOf(ax);
-  return Files::kNoAttempt;
+  *moved = carry ? 0 : ax;
+  return carry ? FailureOf(ax) : 0;
 }
 
 DosHost::DosHost()
