@@ -470,6 +470,11 @@ def wine(args, build, data, checks):
     env = dict(os.environ, WINEDEBUG="-all")
     env.setdefault("HOME", os.path.join(data, "home"))  # Wine keeps its prefix under HOME
     n = args.records
+    # The builds are x86-64. With wine32 installed too, Debian's `wine` is the
+    # 32-bit loader, which hands such a program to a new process that it does
+    # not wait for: no processor time of the program would reach wait4.
+    debian_wine64 = "/usr/lib/wine/wine64"
+    loader = shutil.which("wine64") or (debian_wine64 if os.path.exists(debian_wine64) else "wine")
 
     def win_dir(folder):
         return "Z:" + os.path.abspath(folder).replace("/", "\\") + "\\"
@@ -485,11 +490,11 @@ def wine(args, build, data, checks):
         subprocess.run(["wine", "wineboot", "--init"], env=env, check=False, capture_output=True)
         subprocess.run(["wineserver", "-w"], env=env, check=False)
     subprocess.run(["wineserver", "-p", "120"], env=env, check=False)  # one server for all runs
-    under_wine(build, ["wine", floor, win_dir(homes[0])], env)  # the server up
+    under_wine(build, [loader, floor, win_dir(homes[0])], env)  # the server up
     written = {}
 
     def phoneidx_run(count):
-        r = under_wine(build, ["wine", exe, win_dir(homes[count])], env)
+        r = under_wine(build, [loader, exe, win_dir(homes[count])], env)
         with open(os.path.join(homes[count], "PHONE.IDX"), "rb") as f:
             written[count] = f.read()
         return r
@@ -499,7 +504,7 @@ def wine(args, build, data, checks):
           " values" % n)
     jobs = []
     for count in (0, n):
-        jobs.append(("floor %d" % count, lambda c=count: under_wine(build, ["wine", floor, win_dir(homes[c])], env)))
+        jobs.append(("floor %d" % count, lambda c=count: under_wine(build, [loader, floor, win_dir(homes[c])], env)))
         jobs.append(("phoneidx %d" % count, lambda c=count: phoneidx_run(c)))
 
     # Processor time: the file calls are made in the program's own process
