@@ -113,6 +113,23 @@ inline uint32_t EntriesOf(uint64_t x) {
          (e[(x >> 32) & 0xFFu] ^ e[(x >> 40) & 0xFFu]) ^ (e[(x >> 48) & 0xFFu] ^ e[x >> 56]);
 }
 
+// The index of the byte whose high bit is the one bit set in `bit`: the
+// product's top byte sums, for each byte of `bit`, the index placed where
+// that byte's bit carries it.
+inline unsigned ByteIndex(uint64_t bit) { return static_cast<unsigned>(((bit >> 7) * 0x0001020304050607ull) >> 56); }
+
+// A phone longer than the position tables reach (only in damaged records):
+// each word's digits stepped one by one, words without any passed over.
+uint32_t LongPhoneKey(const uint8_t* bytes, size_t length) {
+  uint32_t r = kKeyStart;
+  for (size_t at = 0; at < length; at += 8) {
+    const uint64_t w = Load(bytes + at);
+    for (uint64_t digits = InRange(w, 0x30, 0x39) & LowBytes(length - at); digits != 0; digits &= digits - 1)
+      r = KeyStep(r, static_cast<uint8_t>(w >> (8 * ByteIndex(digits & (~digits + 1)))));
+  }
+  return r;
+}
+
 }  // namespace
 
 uint32_t NameKeyByWords(const uint8_t* bytes, size_t length) {
@@ -123,7 +140,7 @@ uint32_t NameKeyByWords(const uint8_t* bytes, size_t length) {
 
 uint32_t PhoneKeyByWords(const uint8_t* bytes, size_t length) {
   if (length == 0) return kKeyStart;  // a phone left blank, as the second one often is
-  if (length > kPhoneRoom) return PhoneKey(bytes, length);  // only in damaged records
+  if (length > kPhoneRoom) return LongPhoneKey(bytes, length);
   uint64_t high_digits = 0, low_digits = 0;
   const uint64_t high = EntryIndexes(Load(bytes + 8), length > 8 ? length - 8 : 0, &high_digits, 0);
   const uint64_t low = EntryIndexes(Load(bytes), length, &low_digits, high_digits);
