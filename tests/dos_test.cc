@@ -1,7 +1,8 @@
 // PHONEIDX.COM under DOSBox, driven by the project's own DOS helpers:
 // KEYFEED answers the keyboard from a list, RUNRC runs the program and
 // records its exit status, SCRDUMP writes the text screen to a file, FAULT21
-// raises critical errors and Ctrl-C on chosen DOS calls.
+// raises critical errors and Ctrl-C on chosen DOS calls, KEYWAYS checks the
+// keys of PHONEIDX.COM's core against their definition.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,7 +59,7 @@ class DosDrive {
  public:
   DosDrive() {
     for (const char* tool :
-         {"PHONEIDX.COM", "PHONEQRY.COM", "RUNRC.COM", "SCRDUMP.COM", "KEYFEED.COM", "FAULT21.COM", "KEYLEFT.COM"}) {
+         {"PHONEIDX.COM", "PHONEQRY.COM", "RUNRC.COM", "SCRDUMP.COM", "KEYFEED.COM", "FAULT21.COM", "KEYLEFT.COM", "KEYWAYS.COM"}) {
       std::string bytes = ReadFile(std::string(DosDir()) + "/" + tool);
       bbs_fixture::WriteFile(c_ / tool, Bytes(bytes.begin(), bytes.end()));
     }
@@ -158,6 +159,14 @@ TEST_F(Dos, IndexAndScreen) {
   EXPECT_EQ(r.Row(8), "");
   EXPECT_EQ(r.cursor_row, 9);
   EXPECT_EQ(r.cursor_column, 1);
+}
+
+// PHONEIDX.COM's keys against their definition (tests/key_ways.h).
+TEST_F(Dos, KeysMatchTheBitwiseDefinition) {
+  DosDrive c;
+  DosRun r = c.RunProgram("KEYWAYS.COM", "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(Dos, EmptyUserFile) {

@@ -5,6 +5,7 @@
 
 #include "../tools/bbs_fixture.h"
 #include "fake_host.h"
+#include "key_ways.h"
 #include "phone_index/index_file.h"
 #include "phone_index/key_checksum.h"
 
@@ -47,60 +48,12 @@ TEST(KeyChecksum, TableIsTheStandardOne) {
   }
 }
 
-// The word-at-a-time keys against the bit-by-bit definition, over every
-// length a field can have, every start within a word, and byte mixes that
-// put digits, letters and their neighbours on every position of a word.
-TEST(KeyChecksum, WordwiseKeysMatchTheBitwiseDefinition) {
-  auto bitwise = [](const std::vector<uint8_t>& s) {
-    uint32_t r = 0xFFFFFFFFu;
-    for (uint8_t b : s) {
-      r ^= b;
-      for (int k = 0; k < 8; ++k) r = (r & 1) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
-    }
-    return r;
-  };
-  const std::string alphabets[] = {
-      "0123456789",                            // a phone of digits only
-      "0123456789 ()-+/:",                     // an everyday phone
-      "azAZ`{@[ 09bcxy",                       // a name and the letters' neighbours
-      std::string("/:\x80\xB9\xE1\xFA\xB0\xFF\x00", 9),  // the same in the upper half
-  };
-  unsigned long seed = 7;
-  auto next = [&seed] { return static_cast<unsigned>((seed = seed * 6364136223846793005ul + 1) >> 33); };
-  uint8_t buffer[255 + 8 + kFieldSlack];
-  for (int mix = 0; mix <= 4; ++mix) {
-    for (size_t length = 0; length <= 255; ++length) {
-      for (size_t start = 0; start < 8; ++start) {
-        std::vector<uint8_t> s(length), upper, digits;
-        for (uint8_t& b : s)
-          b = mix == 4 ? static_cast<uint8_t>(next()) : static_cast<uint8_t>(alphabets[mix][next() % alphabets[mix].size()]);
-        for (uint8_t b : s) {
-          upper.push_back(b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - 32) : b);
-          if (b >= '0' && b <= '9') digits.push_back(b);
-        }
-        std::copy(s.begin(), s.end(), buffer + start);
-        // The slack the record keys may read holds digits and letters: none
-        // of them may count.
-        for (size_t k = 0; k < kFieldSlack; ++k) buffer[start + length + k] = static_cast<uint8_t>("7a9Z"[next() % 4]);
-        ASSERT_EQ(KeyChecksum(buffer + start, length), bitwise(s)) << mix << " " << length << " " << start;
-        ASSERT_EQ(NameKey(buffer + start, length), bitwise(upper)) << mix << " " << length << " " << start;
-        ASSERT_EQ(PhoneKey(buffer + start, length), bitwise(digits)) << mix << " " << length << " " << start;
-        ASSERT_EQ(NameKeyInRecord(buffer + start, length), bitwise(upper)) << mix << " " << length << " " << start;
-        ASSERT_EQ(PhoneKeyInRecord(buffer + start, length), bitwise(digits)) << mix << " " << length << " " << start;
-        ASSERT_EQ(PhoneKeyByPositions(buffer + start, length), bitwise(digits)) << mix << " " << length << " " << start;
-#if defined(PHONEIDX_KEYS_BY_WORDS)
-        ASSERT_EQ(NameKeyByWords(buffer + start, length), bitwise(upper)) << mix << " " << length << " " << start;
-        ASSERT_EQ(PhoneKeyByWords(buffer + start, length), bitwise(digits)) << mix << " " << length << " " << start;
-#endif
-#if defined(PHONEIDX_CARRYLESS_KEYS)
-        if (CarrylessKeysOnThisProcessor()) {
-          ASSERT_EQ(NameKeyCarryless(buffer + start, length), bitwise(upper)) << mix << " " << length << " " << start;
-          ASSERT_EQ(PhoneKeyCarryless(buffer + start, length), bitwise(digits)) << mix << " " << length << " " << start;
-        }
-#endif
-      }
-    }
-  }
+// Every way this build has (tests/key_ways.h; the Windows and DOS builds
+// run the same check under Wine and DOSBox).
+TEST(KeyChecksum, EveryWayMatchesTheBitwiseDefinition) {
+  key_ways::Mismatch first{};
+  EXPECT_TRUE(key_ways::EveryWayMatches(&first))
+      << first.way << ": byte mix " << first.mix << ", length " << first.length << ", start " << first.start;
 }
 
 TEST(StringFilters, UpperCaseAsciiTouchesOnlyAToZ) {

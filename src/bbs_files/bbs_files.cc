@@ -59,14 +59,6 @@ Failure CountRecords(Files& files, const UserFile& users, int32_t* total) {
   return Ok();
 }
 
-Failure FinishNextRecord(Files& files, const UserFile& users, UserRecord* record, intptr_t tried) {
-  size_t got = 0;
-  DosError error = files.FinishRead(users.file, record->bytes, kUserRecordSize, tried, &got);
-  if (error) return Fail(error, Step::kUsersRead);
-  if (got < kUserRecordSize) return Fail(kShortRead, Step::kUsersRead);
-  return Ok();
-}
-
 Failure CloseUserFile(Files& files, const UserFile& users) {
   DosError error = files.Close(users.file);
   if (error) return Fail(error, Step::kUsersClose);

@@ -65,14 +65,14 @@ int32_t RecordCount(Files& files, const UserFile& users);
 // The record count that fixes the run's loop. More records than kMaxRecords
 // fail (kInvalidData) rather than be counted short.
 Failure CountRecords(Files& files, const UserFile& users, int32_t* total);
-// The next record. Inline, so that the run's loop itself makes the host's
-// transfer call (see Files::TryRead); anything but a whole record at once
-// goes on to FinishNextRecord.
-Failure FinishNextRecord(Files& files, const UserFile& users, UserRecord* record, intptr_t tried);
+// The next record, anything short of a whole one a failure. Inline for the
+// reason WriteKey is (see index_file.h).
 inline Failure ReadNextRecord(Files& files, const UserFile& users, UserRecord* record) {
-  const intptr_t tried = files.TryRead(users.file, record->bytes, kUserRecordSize);
-  if (tried == static_cast<intptr_t>(kUserRecordSize)) return Ok();
-  return FinishNextRecord(files, users, record, tried);
+  size_t got = 0;
+  const DosError error = files.Read(users.file, record->bytes, kUserRecordSize, &got);
+  if (error) return Fail(error, Step::kUsersRead);
+  if (got < kUserRecordSize) return Fail(kShortRead, Step::kUsersRead);
+  return Ok();
 }
 Failure CloseUserFile(Files& files, const UserFile& users);
 

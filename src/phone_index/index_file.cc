@@ -12,14 +12,6 @@ Failure CreateIndex(Files& files, const char* bbs_home, size_t home_length, cons
   return WriteKey(files, *out, IndexSignature, Step::kIndexSignature);
 }
 
-Failure FinishKeyWrite(Files& files, const IndexFile& index, const uint8_t* bytes, intptr_t tried, Step step) {
-  size_t put = 0;
-  DosError error = files.FinishWrite(index.file, bytes, kKeyBytes, tried, &put);
-  if (error) return Fail(error, step);
-  if (put < kKeyBytes) return Fail(kShortWrite, step);
-  return Ok();
-}
-
 Failure CloseIndex(Files& files, const IndexFile& index) {
   DosError error = files.Close(index.file);
   if (error) return Fail(error, Step::kIndexClose);

@@ -10,6 +10,7 @@
 #include "bbs_files/bbs_files.h"
 #include "failure/failure.h"
 #include "phone_index/key_checksum.h"
+#include "phone_index/key_words.h"
 #include "roles/files.h"
 
 namespace phoneidx {
@@ -30,29 +31,36 @@ struct IndexFile {
 // `users`, and writes the signature.
 Failure CreateIndex(Files& files, const char* bbs_home, size_t home_length, const UserFile& users, IndexFile* out);
 
-// The record loop's writes, inline for the reason ReadNextRecord is: the
-// loop itself makes the host's transfer call (see Files::TryWrite).
+// The record loop's writes. Inline, so that the loop itself makes the
+// host's call: each frame between it and the system costs a mispredicted
+// return after every system call.
 const size_t kKeyBytes = 4;
-Failure FinishKeyWrite(Files& files, const IndexFile& index, const uint8_t* bytes, intptr_t tried, Step step);
 inline Failure WriteKey(Files& files, const IndexFile& index, uint32_t key, Step step) {
   const uint8_t bytes[kKeyBytes] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
                                     static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 24)};
-  const intptr_t tried = files.TryWrite(index.file, bytes, kKeyBytes);
-  if (tried == static_cast<intptr_t>(kKeyBytes)) return Ok();
-  return FinishKeyWrite(files, index, bytes, tried, step);
+  size_t put = 0;
+  const DosError error = files.Write(index.file, bytes, kKeyBytes, &put);
+  if (error) return Fail(error, step);
+  if (put < kKeyBytes) return Fail(kShortWrite, step);
+  return Ok();
 }
 
+// A record's keys: a 64-bit word at a time where the machine has such
+// words; elsewhere (DOS among them), where 64-bit arithmetic is made of
+// 32-bit steps, by the definition's own loop.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+inline uint32_t KeyOfName(Field name) { return NameKeyByWords(name.bytes, name.length); }
+inline uint32_t KeyOfPhone(Field phone) { return PhoneKeyByWords(phone.bytes, phone.length); }
+#else
+inline uint32_t KeyOfName(Field name) { return NameKey(name.bytes, name.length); }
+inline uint32_t KeyOfPhone(Field phone) { return PhoneKey(phone.bytes, phone.length); }
+#endif
 // Whatever its length byte says, a field's bytes end early enough in the
-// record that the slack the faster keys read past them is still inside it.
+// record that the slack the word keys read past them is still inside it.
 static_assert(kPhone2Offset + 1 + 255 + kFieldSlack <= kUserRecordSize, "the keys' slack lies inside the record");
-inline uint32_t KeyOfName(const UserRecord& record) {
-  const Field name = Name(record);
-  return NameKeyInRecord(name.bytes, name.length);
-}
-inline uint32_t KeyOfPhone(Field phone) { return PhoneKeyInRecord(phone.bytes, phone.length); }
 
 inline IndexEntry DeriveEntry(const UserRecord& record) {
-  return IndexEntry{KeyOfName(record), KeyOfPhone(Phone2(record)), KeyOfPhone(Phone1(record))};
+  return IndexEntry{KeyOfName(Name(record)), KeyOfPhone(Phone2(record)), KeyOfPhone(Phone1(record))};
 }
 
 inline Failure AddEntry(Files& files, const IndexFile& index, const UserRecord& record) {

@@ -27,31 +27,10 @@ class Files {
   // (USERS.BBS, whose phone numbers its keys give away).
   virtual DosError Create(const char* name, HostFile* like, HostFile** file) = 0;
   virtual DosError Seek(HostFile* file, uint32_t position) = 0;
-  // A short transfer is no error here: `*done` tells how much moved.
+  // All of it, or as much as the end of the file or a full disk lets move:
+  // a short transfer is no error here, `*done` tells how much moved.
   virtual DosError Read(HostFile* file, void* buffer, size_t size, size_t* done) = 0;
   virtual DosError Write(HostFile* file, const void* data, size_t size, size_t* done) = 0;
-
-  // The record loop's transfers, in two halves. TryRead and TryWrite make one
-  // attempt at the whole transfer and return what the system returned,
-  // doing nothing after the call: where the system call can be the host's
-  // last act, no frame of the host's stands between the loop and the system,
-  // and each one costs a mispredicted return after every call. A result of
-  // `size` means all of it moved. Any other (fewer bytes, or a negative
-  // number for a failed attempt) is handed straight on to FinishRead or
-  // FinishWrite, nothing else called in between, which complete the
-  // transfer as Read and Write would have or tell its failure. A host
-  // without such a call makes no attempt; the defaults then do it all in
-  // Finish.
-  virtual intptr_t TryRead(HostFile*, void*, size_t) { return kNoAttempt; }
-  virtual DosError FinishRead(HostFile* file, void* buffer, size_t size, intptr_t, size_t* done) {
-    return Read(file, buffer, size, done);
-  }
-  virtual intptr_t TryWrite(HostFile*, const void*, size_t) { return kNoAttempt; }
-  virtual DosError FinishWrite(HostFile* file, const void* data, size_t size, intptr_t, size_t* done) {
-    return Write(file, data, size, done);
-  }
-  static const intptr_t kNoAttempt = -1;
-
   // The size now; reports no failure (an unknown size is 0).
   virtual uint64_t Size(HostFile* file) = 0;
   // The handle is gone afterwards, whatever the outcome.

@@ -63,45 +63,25 @@ DosError DosFiles::Seek(HostFile* file, uint32_t position) {
 }
 
 DosError DosFiles::Read(HostFile* file, void* buffer, size_t size, size_t* done) {
-  if (size == 0) {
-    *done = 0;
-    return 0;
-  }
-  return FinishRead(file, buffer, size, TryRead(file, buffer, size), done);
-}
-
-intptr_t DosFiles::TryRead(HostFile* file, void* buffer, size_t size) {
-  return DosTransfer(0x3F00, file->handle, size, buffer, &tried_error_);
-}
-
-DosError DosFiles::FinishRead(HostFile* file, void* buffer, size_t size, intptr_t tried, size_t* done) {
   *done = 0;
-  if (tried < 0) return tried_error_;
-  for (uint16_t got = static_cast<uint16_t>(tried); got != 0;) {  // none: the end of the file
+  while (*done < size) {
+    uint16_t got = 0;
+    const DosError error = DosTransfer(0x3F00, file->handle, size - *done, static_cast<uint8_t*>(buffer) + *done, &got);
+    if (error) return error;
+    if (got == 0) break;  // the end of the file
     *done += got;
-    if (*done >= size) break;
-    const intptr_t more = DosTransfer(0x3F00, file->handle, size - *done, static_cast<uint8_t*>(buffer) + *done, &tried_error_);
-    if (more < 0) return tried_error_;
-    got = static_cast<uint16_t>(more);
   }
   return 0;
-}
-
-DosError DosFiles::Write(HostFile* file, const void* data, size_t size, size_t* done) {
-  return FinishWrite(file, data, size, TryWrite(file, data, size), done);
-}
-
-intptr_t DosFiles::TryWrite(HostFile* file, const void* data, size_t size) {
-  if (size == 0) return 0;  // a write of nothing would cut the file here
-  return DosTransfer(0x4000, file->handle, size, data, &tried_error_);
 }
 
 // Fewer bytes than asked: the disk is full; DOS is not asked again.
-DosError DosFiles::FinishWrite(HostFile*, const void*, size_t, intptr_t tried, size_t* done) {
+DosError DosFiles::Write(HostFile* file, const void* data, size_t size, size_t* done) {
   *done = 0;
-  if (tried < 0) return tried_error_;
-  *done = static_cast<size_t>(tried);
-  return 0;
+  if (size == 0) return 0;  // a write of nothing would cut the file here
+  uint16_t put = 0;
+  const DosError error = DosTransfer(0x4000, file->handle, size, data, &put);
+  *done = put;
+  return error;
 }
 
 uint64_t DosFiles::Size(HostFile* file) {

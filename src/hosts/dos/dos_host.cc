@@ -57,34 +57,16 @@ dos::Vector TakeVector(uint8_t number, void (*handler)()) {
 
 }  // namespace
 
-namespace {
-
-// The error of a call that came back with the carry set.
 DosError FailureOf(uint16_t ax) {
   // A critical error answered "fail": 150 plus DOS's device error code.
   if (ax == kFailOnInt24 || g_critical_seen) return static_cast<DosError>(150 + (g_critical_code & 0x1F));
   return static_cast<DosError>(ax);
 }
 
-}  // namespace
-
 DosError DosCall(Regs& r) {
   g_critical_seen = 0;
   dos::Int21(r);
   return r.carry ? FailureOf(r.ax) : 0;
-}
-
-intptr_t DosTransfer(uint16_t function, uint16_t handle, size_t size, const void* at, DosError* error) {
-  g_critical_seen = 0;
-  uint16_t ax = function;
-  uint8_t carry;
-  asm volatile("int $0x21\n\tsetc %1"
-               : "+a"(ax), "=qm"(carry)
-               : "b"(handle), "c"(static_cast<uint16_t>(size)), "d"(dos::Offset(at))
-               : "memory", "cc");
-  if (!carry) return ax;
-  *error = FailureOf(ax);
-  return Files::kNoAttempt;
 }
 
 DosHost::DosHost()

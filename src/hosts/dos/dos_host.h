@@ -29,11 +29,6 @@ class DosFiles : public Files {
   DosError Seek(HostFile* file, uint32_t position) override;
   DosError Read(HostFile* file, void* buffer, size_t size, size_t* done) override;
   DosError Write(HostFile* file, const void* data, size_t size, size_t* done) override;
-  // One int 21h call each; a failed attempt's error waits for Finish.
-  intptr_t TryRead(HostFile* file, void* buffer, size_t size) override;
-  DosError FinishRead(HostFile* file, void* buffer, size_t size, intptr_t tried, size_t* done) override;
-  intptr_t TryWrite(HostFile* file, const void* data, size_t size) override;
-  DosError FinishWrite(HostFile* file, const void* data, size_t size, intptr_t tried, size_t* done) override;
   uint64_t Size(HostFile* file) override;
   DosError Close(HostFile* file) override;
 
@@ -44,7 +39,6 @@ class DosFiles : public Files {
   DosError OpenWith(uint16_t function, const char* name, HostFile** file);
 
   HostFile slots_[4] = {};
-  DosError tried_error_ = 0;  // of the last failed attempt
   uint16_t open_function_ = 0x3D02;  // read and write, compatibility sharing
 };
 
@@ -113,10 +107,25 @@ class DosHost {
 // One int 21h call: 0, DOS's error number, or for a critical error answered
 // "fail", 150 plus DOS's device error code.
 DosError DosCall(dos::Regs& r);
+// The error of a call that came back with the carry set.
+DosError FailureOf(uint16_t ax);
+// Set by the critical-error handler (handlers.S).
+extern "C" volatile uint8_t g_critical_seen;
+
 // A read (3F00h) or write (4000h) of `size` bytes (at most 65535) at `at`,
-// the registers set in place: the bytes moved, or Files::kNoAttempt with
-// *error set.
-intptr_t DosTransfer(uint16_t function, uint16_t handle, size_t size, const void* at, DosError* error);
+// failing as DosCall does; *moved is what moved. Inline, with the registers
+// set in place: the record loop's transfers make no call but int 21h's.
+inline DosError DosTransfer(uint16_t function, uint16_t handle, size_t size, const void* at, uint16_t* moved) {
+  g_critical_seen = 0;
+  uint16_t ax = function;
+  uint8_t carry;
+  asm volatile("int $0x21\n\tsetc %1"
+               : "+a"(ax), "=qm"(carry)
+               : "b"(handle), "c"(static_cast<uint16_t>(size)), "d"(dos::Offset(at))
+               : "memory", "cc");
+  *moved = carry ? 0 : ax;
+  return carry ? FailureOf(ax) : 0;
+}
 
 inline dos::Regs DosRegs(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
   dos::Regs r = {ax, bx, cx, dx, 0, 0, false};

@@ -33,8 +33,8 @@ int SystemAccess(const char* path, int mode) { return ::faccessat(AT_FDCWD, path
 off_t SystemLseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 int SystemClose(int fd) { return ::close(fd); }
 
-// read and write are the C library's own, not wrapped: the record loop's
-// attempts jump straight to them (see TryRead).
+// read and write are the C library's own, not wrapped: one frame fewer
+// between the record loop and the system.
 const PosixFileCalls kSystemCalls = {SystemOpen,   SystemFstat,  SystemGetFlags, SystemSetFlags,
                                      SystemFtruncate, SystemLock, SystemFchmod, SystemAccess,
                                      SystemLseek,  ::read,       ::write,        SystemClose};
@@ -188,52 +188,27 @@ DosError PosixFiles::Seek(HostFile* file, uint32_t position) {
 }
 
 DosError PosixFiles::Read(HostFile* file, void* buffer, size_t size, size_t* done) {
-  if (size == 0) {
-    *done = 0;
-    return 0;
-  }
-  return FinishRead(file, buffer, size, TryRead(file, buffer, size), done);
-}
-
-intptr_t PosixFiles::TryRead(HostFile* file, void* buffer, size_t size) {
-  return FileCalls().read(file->fd, buffer, size);
-}
-
-// `tried` is what read returned; errno still tells why it failed.
-DosError PosixFiles::FinishRead(HostFile* file, void* buffer, size_t size, intptr_t tried, size_t* done) {
   *done = 0;
   char* at = static_cast<char*>(buffer);
-  for (ssize_t n = tried;; n = FileCalls().read(file->fd, at + *done, size - *done)) {
+  while (*done < size) {
+    const ssize_t n = FileCalls().read(file->fd, at + *done, size - *done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return FromErrno(FileOp::kRead);
     if (n == 0) break;  // end of file: a short read
     *done += static_cast<size_t>(n);
-    if (*done >= size) break;
   }
   return 0;
 }
 
 DosError PosixFiles::Write(HostFile* file, const void* data, size_t size, size_t* done) {
-  if (size == 0) {
-    *done = 0;
-    return 0;
-  }
-  return FinishWrite(file, data, size, TryWrite(file, data, size), done);
-}
-
-intptr_t PosixFiles::TryWrite(HostFile* file, const void* data, size_t size) {
-  return FileCalls().write(file->fd, data, size);
-}
-
-DosError PosixFiles::FinishWrite(HostFile* file, const void* data, size_t size, intptr_t tried, size_t* done) {
   *done = 0;
   const char* at = static_cast<const char*>(data);
-  for (ssize_t n = tried;; n = FileCalls().write(file->fd, at + *done, size - *done)) {
+  while (*done < size) {
+    const ssize_t n = FileCalls().write(file->fd, at + *done, size - *done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return FromErrno(FileOp::kWrite);
-    if (n == 0) break;
+    if (n == 0) break;  // nothing taken: a short write
     *done += static_cast<size_t>(n);
-    if (*done >= size) break;
   }
   return 0;
 }

@@ -30,11 +30,6 @@ class PosixFiles : public Files {
   DosError Seek(HostFile* file, uint32_t position) override;
   DosError Read(HostFile* file, void* buffer, size_t size, size_t* done) override;
   DosError Write(HostFile* file, const void* data, size_t size, size_t* done) override;
-  // Each attempt is the file-call table's own entry, called last.
-  intptr_t TryRead(HostFile* file, void* buffer, size_t size) override;
-  DosError FinishRead(HostFile* file, void* buffer, size_t size, intptr_t tried, size_t* done) override;
-  intptr_t TryWrite(HostFile* file, const void* data, size_t size) override;
-  DosError FinishWrite(HostFile* file, const void* data, size_t size, intptr_t tried, size_t* done) override;
   uint64_t Size(HostFile* file) override;
   DosError Close(HostFile* file) override;
 
