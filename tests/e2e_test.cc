@@ -825,10 +825,7 @@ TEST(IndexRun, SmallDataLimitNeverAborts) {
   }
 }
 
-}  // namespace nightly
 
-
-namespace nightly {
 
 // A BBS that holds USERS.BBS open, denying others writing, does not stop
 // the run; nor does the run stop a BBS from opening it so meanwhile.
