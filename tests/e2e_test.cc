@@ -825,8 +825,6 @@ TEST(IndexRun, SmallDataLimitNeverAborts) {
   }
 }
 
-
-
 // A BBS that holds USERS.BBS open, denying others writing, does not stop
 // the run; nor does the run stop a BBS from opening it so meanwhile.
 TEST(IndexRun, ABbsHoldingTheUserFileDenyingWritesDoesNotStopTheRun) {
