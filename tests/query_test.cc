@@ -442,6 +442,29 @@ TEST(Query, VerifyTellsAnIndexBeingWritten) {
   close(ready[1]);
 }
 
+// And with a real run of phoneidx, stopped in the middle of its loop.
+TEST(Query, VerifyTellsARunInTheMiddle) {
+  SKIP_UNDER_WINE("the POSIX phoneidx");
+  QueryBbs bbs;
+  ASSERT_EQ(truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), 1016L * 400000), 0);
+  Result during;
+  test_run::Options run;
+  run.args = {bbs.home};
+  run.seconds = 120;
+  run.while_running = [&](pid_t pid) {
+    struct stat st;
+    for (int k = 0; k < 60000 && (stat((bbs.home + "/PHONE.IDX").c_str(), &st) != 0 || st.st_size < 1000); ++k)
+      usleep(1000);
+    kill(pid, SIGSTOP);
+    during = Query({"verify", bbs.home});
+    kill(pid, SIGCONT);
+  };
+  ASSERT_EQ(test_run::Run(PHONEIDX_MAIN_BINARY, run).status, 0);
+  EXPECT_EQ(during.status, 1) << during.err;
+  EXPECT_EQ(during.out, "PHONE.IDX is being written by a run of phoneidx; verify it once the run is done.\n");
+  EXPECT_EQ(Query({"verify", bbs.home}).status, 0);
+}
+
 // The same under Windows: a helper holds PHONE.IDX open for writing,
 // letting others only read it, as a run of phoneidx.exe does.
 TEST(Query, VerifyTellsAnIndexBeingWrittenOnWindows) {
