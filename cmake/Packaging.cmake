@@ -7,7 +7,8 @@ option(PHONEIDX_RELEASE "Build the DOS and Windows programs too and make the DOS
 set(PHONEIDX_DIST_DIR "${PROJECT_SOURCE_DIR}/dist" CACHE PATH "Where the release packages are written")
 set(PHONEIDX_MAINTAINER "phoneidx developers <phoneidx@example.org>" CACHE STRING "Maintainer named in the Debian package")
 
-if(NOT UNIX OR CMAKE_CROSSCOMPILING)
+# For this machine, or for Linux on another processor (the arm64 and armhf presets).
+if(NOT UNIX OR (CMAKE_CROSSCOMPILING AND NOT CMAKE_SYSTEM_NAME STREQUAL "Linux"))
   return()
 endif()
 

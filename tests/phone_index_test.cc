@@ -65,8 +65,8 @@ TEST(KeyChecksum, WordwiseKeysMatchTheBitwiseDefinition) {
       "azAZ`{@[ 09bcxy",                       // a name and the letters' neighbours
       std::string("/:\x80\xB9\xE1\xFA\xB0\xFF\x00", 9),  // the same in the upper half
   };
-  unsigned long seed = 7;
-  auto next = [&seed] { return static_cast<unsigned>((seed = seed * 6364136223846793005ul + 1) >> 33); };
+  uint64_t seed = 7;
+  auto next = [&seed] { return static_cast<unsigned>((seed = seed * 6364136223846793005ull + 1) >> 33); };
   uint8_t buffer[255 + 8 + kFieldSlack];
   for (int mix = 0; mix <= 4; ++mix) {
     for (size_t length = 0; length <= 255; ++length) {
