@@ -2,4 +2,5 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(PHONEIDX_CROSS_TRIPLET aarch64-linux-gnu)
 set(PHONEIDX_QEMU qemu-aarch64)
+set(PHONEIDX_DEBIAN_ARCH arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

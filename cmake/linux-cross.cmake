@@ -1,6 +1,7 @@
 # Cross-compiling for another Linux processor with Debian's cross compilers;
 # the tests run under qemu-user. Set PHONEIDX_CROSS_TRIPLET, PHONEIDX_QEMU and
-# CMAKE_SYSTEM_PROCESSOR, then include this file.
+# CMAKE_SYSTEM_PROCESSOR (as uname -m names it: the tarball's name) and
+# PHONEIDX_DEBIAN_ARCH (the Debian package's), then include this file.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${PHONEIDX_CROSS_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${PHONEIDX_CROSS_TRIPLET}-g++)

@@ -60,7 +60,7 @@ inline test_run::Result Run(const std::string& posix_program, test_run::Options 
   for (auto& kv : options.env) kv.second = ForProgram(kv.second);
   if (!UnderWine()) return test_run::Run(posix_program, options);
   options.args.insert(options.args.begin(), WineExe());
-  for (const char* name : {"HOME", "WINEPREFIX", "WINESERVER", "PATH", "XDG_RUNTIME_DIR"})
+  for (const char* name : {"HOME", "WINEPREFIX", "WINEARCH", "WINESERVER", "PATH", "XDG_RUNTIME_DIR"})
     if (const char* value = std::getenv(name)) options.env[name] = value;
   options.env["WINEDEBUG"] = "-all";
   options.seconds = 120;
