@@ -8,7 +8,7 @@
 # BUILD_DIR holds the sample BBS (sample/), the reference phoneidx and the
 # bench's bench/bench_make_bbs.
 set -u
-dist=$1 version=$2 build=$3 dosbox=$4 wine=$5
+dist=$1 version=$2 build=$(cd "$3" && pwd) dosbox=$4 wine=$5
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 ok() { echo "ok    $*"; }
