@@ -206,8 +206,7 @@ TEST(Console, TerminationAtThePromptRestoresTheTerminal) {
                          SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   for (int sig : signals) {
 #ifdef PHONEIDX_TEST_EMULATED
-    // qemu-user keeps the host's last real-time signal for itself: a program
-    // under it never receives SIGRTMAX.
+    // qemu-user (7.2) does not pass SIGRTMAX on to the program it runs.
     if (sig == SIGRTMAX) continue;
 #endif
     SCOPED_TRACE(sig);
