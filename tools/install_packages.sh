@@ -2,9 +2,10 @@
 # Installs, as root from Debian's archive, every package the build, the whole
 # suite, the sanitizer and fuzzing runs and the release need that is not
 # there yet. The 32-bit Wine and the arm64 and armhf libraries the tests run
-# with come from Debian's multiarch packages.
+# with come from Debian's multiarch packages; the ARM suites build GoogleTest
+# from its sources (googletest).
 set -eu
-packages="cmake g++ make pkg-config clang lld libclang-rt-14-dev tmux libgtest-dev libvterm-dev
+packages="cmake g++ make pkg-config clang lld libclang-rt-14-dev tmux libgtest-dev googletest libvterm-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 dosbox
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user
   libc6:arm64 libstdc++6:arm64 libvterm-dev:arm64 libc6:armhf libstdc++6:armhf libvterm-dev:armhf
