@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
   const std::string folder = argv[at + 1];
   bbs_fixture::WriteFile(folder + "/CONFIG.PRO", bbs_fixture::ConfigPro(dir.empty() ? folder + "/" : dir));
   std::ofstream users(folder + "/USERS.BBS", std::ios::binary | std::ios::trunc);
-  unsigned long seed = 12345;
-  auto next = [&seed] { return seed = seed * 6364136223846793005ul + 1442695040888963407ul; };
+  // 64 bits on every host, so that a 32-bit build makes the same records.
+  uint64_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
   for (long k = 0; k < count; ++k) {
     bbs_fixture::Bytes record;
     if (wild) {
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
       char name[40], phone1[20], phone2[20];
       std::snprintf(name, sizeof name, "User %ld %c%c", k + 1, 'a' + static_cast<int>(next() >> 59),
                     'A' + static_cast<int>(next() >> 59));
-      std::snprintf(phone1, sizeof phone1, "(%03lu) %03lu-%04lu", next() >> 54, next() >> 54, (next() >> 50) % 10000);
+      std::snprintf(phone1, sizeof phone1, "(%03u) %03u-%04u", static_cast<unsigned>(next() >> 54),
+                    static_cast<unsigned>(next() >> 54), static_cast<unsigned>((next() >> 50) % 10000));
       std::snprintf(phone2, sizeof phone2, "%s", (k % 3) ? "" : "+1 555 0100");
       record = bbs_fixture::UserRecord(name, phone1, phone2);
     }

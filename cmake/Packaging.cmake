@@ -7,7 +7,8 @@ option(PHONEIDX_RELEASE "Build the DOS and Windows programs too and make the DOS
 set(PHONEIDX_DIST_DIR "${PROJECT_SOURCE_DIR}/dist" CACHE PATH "Where the release packages are written")
 set(PHONEIDX_MAINTAINER "phoneidx developers <phoneidx@example.org>" CACHE STRING "Maintainer named in the Debian package")
 
-if(NOT UNIX OR CMAKE_CROSSCOMPILING)
+# For this machine, or for Linux on another processor (the arm64 and armhf presets).
+if(NOT UNIX OR (CMAKE_CROSSCOMPILING AND NOT CMAKE_SYSTEM_NAME STREQUAL "Linux"))
   return()
 endif()
 
@@ -69,7 +70,8 @@ install(PROGRAMS contrib/phoneidx-nightly DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY contrib/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/contrib PATTERN phoneidx-nightly EXCLUDE)
 
 # The DOS/Windows ZIP: 8.3 names, CR LF text, for a BBS file area.
-set(PHONEIDX_WINDOWS_EXE "" CACHE FILEPATH "A Windows phoneidx.exe to test under Wine")
+set(PHONEIDX_WINDOWS_EXE "" CACHE FILEPATH "A Windows phoneidx.exe (x86-64) to test under Wine")
+set(PHONEIDX_WINDOWS32_EXE "" CACHE FILEPATH "A 32-bit Windows phoneidx.exe (i686), the ZIP's, to test under 32-bit Wine")
 set(PHONEIDX_DOS_DIR "" CACHE PATH "A DOS build (PHONEIDX.COM and its test helpers) to test under DOSBox")
 set(PHONEIDX_DOS_ZIP_NAME
     "PHIDX${PROJECT_VERSION_MAJOR}${PROJECT_VERSION_MINOR}${PROJECT_VERSION_PATCH}.ZIP")
@@ -87,16 +89,29 @@ if(PHONEIDX_RELEASE)
   if(NOT PHONEIDX_WINDOWS_EXE)
     set(PHONEIDX_WINDOWS_EXE ${PROJECT_SOURCE_DIR}/build-windows/phoneidx.exe CACHE FILEPATH "" FORCE)
   endif()
+  if(NOT PHONEIDX_WINDOWS32_EXE)
+    set(PHONEIDX_WINDOWS32_EXE ${PROJECT_SOURCE_DIR}/build-windows32/phoneidx.exe CACHE FILEPATH "" FORCE)
+  endif()
+  # The ARM packages are made by their own presets' builds, into the same dist/.
   add_custom_target(phoneidx_cross_builds ALL
     COMMAND ${CMAKE_COMMAND} --preset windows
     COMMAND ${CMAKE_COMMAND} --build --preset windows
+    COMMAND ${CMAKE_COMMAND} --preset windows32
+    COMMAND ${CMAKE_COMMAND} --build --preset windows32
     COMMAND ${CMAKE_COMMAND} --preset dos
     COMMAND ${CMAKE_COMMAND} --build --preset dos
+    COMMAND ${CMAKE_COMMAND} --preset arm64 -DPHONEIDX_DIST_DIR=${PHONEIDX_DIST_DIR}
+    COMMAND ${CMAKE_COMMAND} --build --preset arm64
+    COMMAND ${CMAKE_CPACK_COMMAND} --preset arm64 -B ${PHONEIDX_DIST_DIR}
+    COMMAND ${CMAKE_COMMAND} --preset armhf -DPHONEIDX_DIST_DIR=${PHONEIDX_DIST_DIR}
+    COMMAND ${CMAKE_COMMAND} --build --preset armhf
+    COMMAND ${CMAKE_CPACK_COMMAND} --preset armhf -B ${PHONEIDX_DIST_DIR}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    COMMENT "Building the Windows and DOS programs" VERBATIM USES_TERMINAL)
+    COMMENT "Building the Windows, DOS and ARM programs and the ARM packages" VERBATIM USES_TERMINAL)
+  # The ZIP's .exe files are the 32-bit ones, which run on 32-bit and 64-bit Windows alike.
   add_custom_target(phoneidx_dos_zip ALL
     COMMAND ${CMAKE_COMMAND} -DZIP=${PHONEIDX_DIST_DIR}/${PHONEIDX_DOS_ZIP_NAME} -DDOCS=${_zip_dir}
-            -DDOS_DIR=${PHONEIDX_DOS_DIR} -DWINDOWS_EXE=${PHONEIDX_WINDOWS_EXE}
+            -DDOS_DIR=${PHONEIDX_DOS_DIR} -DWINDOWS_EXE=${PHONEIDX_WINDOWS32_EXE}
             -DDATE=${PHONEIDX_RELEASE_DATE} -P ${PROJECT_SOURCE_DIR}/cmake/make_dos_zip.cmake
     COMMENT "Making ${PHONEIDX_DOS_ZIP_NAME}" VERBATIM)
   add_dependencies(phoneidx_dos_zip phoneidx_cross_builds phoneidx_docs)
@@ -118,6 +133,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_THREADS 0)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+if(PHONEIDX_DEBIAN_ARCH)  # a cross build's (cmake/linux-*.cmake); else dpkg's own
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PHONEIDX_DEBIAN_ARCH})
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

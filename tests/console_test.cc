@@ -205,6 +205,10 @@ TEST(Console, TerminationAtThePromptRestoresTheTerminal) {
                          SIGILL,  SIGTRAP, SIGSYS,    SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
                          SIGSTKFLT, SIGPWR, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   for (int sig : signals) {
+#ifdef PHONEIDX_TEST_EMULATED
+    // qemu-user (7.2) does not pass SIGRTMAX on to the program it runs.
+    if (sig == SIGRTMAX) continue;
+#endif
     SCOPED_TRACE(sig);
     Session s;
     s.Start(kProgram, {}, {});
@@ -454,7 +458,8 @@ TEST(Console, InTheBackgroundTheTerminalIsLeftAlone) {
 TEST(Console, StopAndFgInABash) {
   Bbs bbs;
   TempDir work;
-  test_tmux::Session t("env -i PATH=/usr/bin:/bin TERM=xterm PS1='$ ' bash --norc --noprofile -i");
+  // Wide enough that the command line, with the program's full path, is not wrapped.
+  test_tmux::Session t("env -i PATH=/usr/bin:/bin TERM=xterm PS1='$ ' bash --norc --noprofile -i", 200);
   ASSERT_TRUE(t.WaitForText("$", 10000)) << t.Screen();  // trailing blanks are not captured
   t.Literal("echo $$ > " + work / "bash.pid; clear");
   t.Keys("Enter");

@@ -238,6 +238,11 @@ TEST(Faults, NoDescriptorLeft) {
   // runs this case.
   GTEST_SKIP() << "not under the sanitizers";
 #endif
+#ifdef PHONEIDX_TEST_EMULATED
+  // Under qemu-user the program is started by a shell script, and the shell
+  // reads the script on a descriptor above the limit.
+  GTEST_SKIP() << "not through the emulator's start script";
+#endif
   Bbs bbs;
   bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", Bytes(3, 3));
   Options options;
@@ -298,7 +303,7 @@ TEST(Faults, HugeUserFiles) {
   {
     SCOPED_TRACE("5 GiB");
     ZeroRecords bbs(0);
-    ASSERT_EQ(truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), 5L << 30), 0);
+    ASSERT_EQ(truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), off_t{5} << 30), 0);
     Options options;
     options.while_running = [&](pid_t pid) {
       WaitForIndexBytes(bbs.home + "/PHONE.IDX", 4 + 12 * 1000);
@@ -312,7 +317,7 @@ TEST(Faults, HugeUserFiles) {
   {
     SCOPED_TRACE("2^31 records");
     ZeroRecords bbs(0);
-    if (truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), (1L << 31) * 1016) != 0)
+    if (truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), (off_t{1} << 31) * 1016) != 0)
       GTEST_SKIP() << "this file system holds no sparse file of 2 TB";
     Result r = RunOn(bbs.home);
     EXPECT_EQ(r.status, 13);

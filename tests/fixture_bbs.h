@@ -100,7 +100,7 @@ struct Bbs {
 // key of it is FFFFFFFF. Long enough that a run can be stopped part-way.
 struct ZeroRecords : Bbs {
   explicit ZeroRecords(long records) : Bbs(std::vector<User>{}) {
-    if (truncate((home + "/MSGBASE/USERS.BBS").c_str(), records * 1016) != 0)
+    if (truncate((home + "/MSGBASE/USERS.BBS").c_str(), static_cast<off_t>(records) * 1016) != 0)
       throw std::runtime_error("cannot size USERS.BBS");
   }
 };

@@ -53,12 +53,10 @@ inline void PrepareWine() {
   prepared = true;
 }
 
-// Runs the program; arguments and variable values that are host paths are
-// turned into the program's own form.
 // `windows_program` (a host path) under Wine, with arguments as given.
 inline test_run::Result RunUnderWine(const std::string& windows_program, test_run::Options options) {
   options.args.insert(options.args.begin(), windows_program);
-  for (const char* name : {"HOME", "WINEPREFIX", "WINESERVER", "PATH", "XDG_RUNTIME_DIR"})
+  for (const char* name : {"HOME", "WINEPREFIX", "WINEARCH", "WINESERVER", "PATH", "XDG_RUNTIME_DIR"})
     if (const char* value = std::getenv(name)) options.env[name] = value;
   options.env["WINEDEBUG"] = "-all";
   options.seconds = 120;
@@ -66,6 +64,8 @@ inline test_run::Result RunUnderWine(const std::string& windows_program, test_ru
   return test_run::Run(Wine(), options);
 }
 
+// Runs the program; arguments and variable values that are host paths are
+// turned into the program's own form.
 inline test_run::Result Run(const std::string& posix_program, test_run::Options options) {
   for (std::string& arg : options.args) arg = ForProgram(arg);
   for (auto& kv : options.env) kv.second = ForProgram(kv.second);

@@ -22,8 +22,9 @@ inline std::string Quote(const std::string& s) {
 class Session {
  public:
   // `command` is a shell command; its exit status is shown as EXIT=n.
-  explicit Session(const std::string& command) : socket_("phoneidx-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
-    Tmux("new-session -d -x 80 -y 24 " + Quote(command + "; echo EXIT=$?; sleep 600"));
+  explicit Session(const std::string& command, int columns = 80)
+      : socket_("phoneidx-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
+    Tmux("new-session -d -x " + std::to_string(columns) + " -y 24 " + Quote(command + "; echo EXIT=$?; sleep 600"));
   }
   ~Session() { Tmux("kill-server"); }
 

@@ -31,7 +31,7 @@ const std::string kAsk = "your ProBoard BBS: ";
 // variables given.
 std::string WineRun(const std::string& program_and_args, const std::string& env = "") {
   std::string keep;
-  for (const char* name : {"HOME", "WINEPREFIX", "PATH"})
+  for (const char* name : {"HOME", "WINEPREFIX", "WINEARCH", "PATH"})
     if (const char* value = std::getenv(name)) keep += std::string(name) + "=" + Quote(value) + " ";
   return "cd /tmp && env -i " + keep + "WINEDEBUG=-all " + env + " " + Quote(std::getenv("PHONEIDX_TEST_WINE")) + " " +
          program_and_args;

@@ -1,11 +1,14 @@
 #!/bin/sh
 # Unpacks every release package in DIST, runs the program from each on the
-# sample BBS (PHONEIDX.COM under DOSBox, PHONEIDX.EXE under Wine) and checks
-# names, version and the text files' line limits.
+# sample BBS (the arm64 and armhf ones under qemu-user, PHONEIDX.COM under
+# DOSBox, PHONEIDX.EXE under 32-bit Wine) and checks names, version and the
+# text files' line limits; the ARM programs must also write the same
+# PHONE.IDX as this machine's on the bench's everyday and wild data.
 #   check_release.sh DIST VERSION BUILD_DIR DOSBOX WINE
-# BUILD_DIR holds the sample BBS (sample/) and the reference phoneidx.
+# BUILD_DIR holds the sample BBS (sample/), the reference phoneidx and the
+# bench's bench/bench_make_bbs.
 set -u
-dist=$1 version=$2 build=$3 dosbox=$4 wine=$5
+dist=$1 version=$2 build=$(cd "$3" && pwd) dosbox=$4 wine=$5
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 ok() { echo "ok    $*"; }
@@ -28,64 +31,106 @@ sample_drive() {
 same_index() {  # label file
   if cmp -s "$expected" "$2"; then ok "$1 wrote the expected PHONE.IDX"; else fail "$1: PHONE.IDX differs or is missing"; fi
 }
-# A POSIX phoneidx and phoneidx-query from an unpacked package.
-run_posix() {  # label bindir
+# A POSIX phoneidx and phoneidx-query from an unpacked package, run by
+# RUNNER (empty, or the emulator of another processor's programs).
+run_posix() {  # label bindir [runner]
+  runner=${3:-}
   sample_drive "$work/d-$1"
-  out=$(PHONEIDX_DRIVE_D="$work/d-$1" "$2/phoneidx" 'D:\BBS' </dev/null 2>&1)
+  out=$(PHONEIDX_DRIVE_D="$work/d-$1" $runner "$2/phoneidx" 'D:\BBS' </dev/null 2>&1)
   status=$?
   test $status = 0 || fail "$1: phoneidx exited with $status: $out"
   same_index "$1" "$work/d-$1/BBS/PHONE.IDX"
-  PHONEIDX_DRIVE_D="$work/d-$1" "$2/phoneidx-query" verify 'D:\BBS' >/dev/null ||
+  PHONEIDX_DRIVE_D="$work/d-$1" $runner "$2/phoneidx-query" verify 'D:\BBS' >/dev/null ||
     fail "$1: phoneidx-query does not call the index current"
-  v=$("$2/phoneidx-query" --version)
+  v=$($runner "$2/phoneidx-query" --version)
   test "$v" = "phoneidx-query $version" && ok "$1: $v" || fail "$1: phoneidx-query --version said '$v'"
+}
+# The bench's everyday and wild data, with the index this machine's phoneidx writes for each.
+bench_records=200000
+for kind in everyday wild; do
+  mkdir -p "$work/bench-$kind"
+  flag=$(test $kind = wild && echo --wild)
+  "$build/bench/bench_make_bbs" $flag $bench_records "$work/bench-$kind" >/dev/null &&
+    (cd "$work/bench-$kind" && "$build/phoneidx" "$work/bench-$kind" </dev/null >/dev/null 2>&1 &&
+     mv PHONE.IDX ../bench-$kind.idx) || fail "the bench's $kind data or its reference index was not made"
+done
+# The same PHONE.IDX, byte for byte, from another build of phoneidx.
+same_on_bench() {  # label bindir runner
+  for kind in everyday wild; do
+    rm -f "$work/bench-$kind/PHONE.IDX"
+    (cd "$work/bench-$kind" && $3 "$2/phoneidx" "$work/bench-$kind" </dev/null >/dev/null 2>&1)
+    if cmp -s "$work/bench-$kind.idx" "$work/bench-$kind/PHONE.IDX"; then
+      ok "$1: PHONE.IDX of $bench_records $kind records is the same as this machine's"
+    else
+      fail "$1: PHONE.IDX of the bench's $kind records differs from this machine's"
+    fi
+  done
 }
 man_version() {  # label manfile.gz
   if gzip -dc "$2" | head -1 | grep -q "\"phoneidx $version\""; then ok "$1: $(basename "$2") names $version"
   else fail "$1: $(basename "$2") does not name version $version"; fi
 }
 
-for f in "phoneidx_${version}_amd64.deb" "phoneidx-${version}-linux-x86_64.tar.gz" "phoneidx-${version}.tar.gz"; do
+# Each Linux build: Debian architecture, the tarball's processor name, and
+# the emulator that runs its programs here (none for this machine's).
+linux_builds="amd64:x86_64: arm64:aarch64:qemu-aarch64 armhf:armv7l:qemu-arm"
+for b in $linux_builds; do
+  arch=${b%%:*} cpu=${b#*:}; cpu=${cpu%%:*}
+  for f in "phoneidx_${version}_$arch.deb" "phoneidx-${version}-linux-$cpu.tar.gz"; do
+    test -f "$dist/$f" || fail "$dist/$f is missing"
+  done
+done
+for f in "phoneidx-${version}.tar.gz"; do
   test -f "$dist/$f" || fail "$dist/$f is missing"
 done
 zip_name=$(cd "$dist" && ls PHIDX*.ZIP 2>/dev/null)
 test "$zip_name" = "PHIDX$(echo "$version" | tr -d .).ZIP" || fail "the DOS/Windows ZIP is missing or misnamed: '$zip_name'"
 
-# The Debian package.
-deb="$dist/phoneidx_${version}_amd64.deb"
-if [ -f "$deb" ]; then
-  test "$(dpkg-deb -f "$deb" Package)" = phoneidx || fail "deb: wrong package name"
-  test "$(dpkg-deb -f "$deb" Version)" = "$version" && ok "deb: version $version" || fail "deb: version is not $version"
-  dpkg-deb -x "$deb" "$work/deb"
-  for f in usr/bin/phoneidx usr/bin/phoneidx-query usr/bin/phoneidx-nightly usr/share/man/man1/phoneidx.1.gz \
-           usr/share/man/man1/phoneidx-query.1.gz usr/share/doc/phoneidx/copyright \
-           usr/share/doc/phoneidx/changelog.gz usr/share/doc/phoneidx/contrib/phoneidx.service \
-           usr/share/doc/phoneidx/contrib/phoneidx.timer usr/share/doc/phoneidx/contrib/phoneidx.path \
-           usr/share/doc/phoneidx/contrib/phoneidx.cron usr/share/doc/phoneidx/contrib/nightidx.bat \
-           usr/share/doc/phoneidx/contrib/nightidx.cmd; do
-    test -e "$work/deb/$f" || fail "deb: /$f is missing"
-  done
-  run_posix deb "$work/deb/usr/bin"
-  man_version deb "$work/deb/usr/share/man/man1/phoneidx.1.gz"
-  man_version deb "$work/deb/usr/share/man/man1/phoneidx-query.1.gz"
-  if command -v lintian >/dev/null; then
-    lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1
-    sed 's/^/      lintian: /' "$work/lintian.txt"
-    if grep -q '^E:' "$work/lintian.txt"; then fail "deb: lintian reports errors"; else ok "deb: no lintian errors"; fi
-  else
-    echo "note: lintian not installed, the Debian package's lint is not checked"
+# The Debian packages and the Linux binary tarballs, the programs of each
+# run from the package.
+for b in $linux_builds; do
+  arch=${b%%:*} cpu=${b#*:} emulator=${b##*:}; cpu=${cpu%%:*}
+  runner=""
+  if [ -n "$emulator" ]; then
+    runner=$(command -v "$emulator") || { fail "no $emulator (Debian: qemu-user) to run the $arch programs"; continue; }
   fi
-fi
+  deb="$dist/phoneidx_${version}_$arch.deb"
+  if [ -f "$deb" ]; then
+    test "$(dpkg-deb -f "$deb" Package)" = phoneidx || fail "deb $arch: wrong package name"
+    test "$(dpkg-deb -f "$deb" Version)" = "$version" && ok "deb $arch: version $version" || fail "deb $arch: version is not $version"
+    test "$(dpkg-deb -f "$deb" Architecture)" = "$arch" || fail "deb $arch: architecture is '$(dpkg-deb -f "$deb" Architecture)'"
+    dpkg-deb -x "$deb" "$work/deb-$arch"
+    for f in usr/bin/phoneidx usr/bin/phoneidx-query usr/bin/phoneidx-nightly usr/share/man/man1/phoneidx.1.gz \
+             usr/share/man/man1/phoneidx-query.1.gz usr/share/doc/phoneidx/copyright \
+             usr/share/doc/phoneidx/changelog.gz usr/share/doc/phoneidx/contrib/phoneidx.service \
+             usr/share/doc/phoneidx/contrib/phoneidx.timer usr/share/doc/phoneidx/contrib/phoneidx.path \
+             usr/share/doc/phoneidx/contrib/phoneidx.cron usr/share/doc/phoneidx/contrib/nightidx.bat \
+             usr/share/doc/phoneidx/contrib/nightidx.cmd; do
+      test -e "$work/deb-$arch/$f" || fail "deb $arch: /$f is missing"
+    done
+    run_posix "deb $arch" "$work/deb-$arch/usr/bin" "$runner"
+    man_version "deb $arch" "$work/deb-$arch/usr/share/man/man1/phoneidx.1.gz"
+    man_version "deb $arch" "$work/deb-$arch/usr/share/man/man1/phoneidx-query.1.gz"
+    if command -v lintian >/dev/null; then
+      lintian --tag-display-limit 0 "$deb" >"$work/lintian-$arch.txt" 2>&1
+      sed 's/^/      lintian: /' "$work/lintian-$arch.txt"
+      if grep -q '^E:' "$work/lintian-$arch.txt"; then fail "deb $arch: lintian reports errors"; else ok "deb $arch: no lintian errors"; fi
+    else
+      echo "note: lintian not installed, the Debian packages' lint is not checked"
+    fi
+  fi
 
-# The Linux binary tarball: one folder named like the file.
-tgz="$dist/phoneidx-${version}-linux-x86_64.tar.gz"
-if [ -f "$tgz" ]; then
-  top=$(tar -tzf "$tgz" | cut -d/ -f1 | sort -u)
-  test "$top" = "phoneidx-${version}-linux-x86_64" || fail "tarball: top folder is '$top'"
-  mkdir -p "$work/tgz" && tar -xzf "$tgz" -C "$work/tgz"
-  run_posix tarball "$work/tgz/$top/bin"
-  man_version tarball "$work/tgz/$top/share/man/man1/phoneidx.1.gz"
-fi
+  # The binary tarball: one folder named like the file.
+  tgz="$dist/phoneidx-${version}-linux-$cpu.tar.gz"
+  if [ -f "$tgz" ]; then
+    top=$(tar -tzf "$tgz" | cut -d/ -f1 | sort -u)
+    test "$top" = "phoneidx-${version}-linux-$cpu" || fail "tarball $cpu: top folder is '$top'"
+    mkdir -p "$work/tgz-$cpu" && tar -xzf "$tgz" -C "$work/tgz-$cpu"
+    run_posix "tarball $cpu" "$work/tgz-$cpu/$top/bin" "$runner"
+    man_version "tarball $cpu" "$work/tgz-$cpu/$top/share/man/man1/phoneidx.1.gz"
+    [ -z "$runner" ] || same_on_bench "tarball $cpu" "$work/tgz-$cpu/$top/bin" "$runner"
+  fi
+done
 
 # The source tarball: complete enough to build the program, and no build output.
 src="$dist/phoneidx-${version}.tar.gz"
@@ -178,10 +223,23 @@ EOF
     fail "no DOSBox to run PHONEIDX.COM"
   fi
 
-  # PHONEIDX.EXE from the ZIP under Wine, in a prefix of its own whose D: is the sample.
+  # The .exe files are 32-bit (i386 in the PE header), so that they run on
+  # 32-bit Windows too, and stripped (no COFF symbol table).
+  pe_word() {  # file offset-from-the-PE-signature bytes
+    pe=$(od -A n -t u4 -j 60 -N 4 "$1" | tr -d ' ')
+    od -A n -t "u$3" -j $((pe + $2)) -N "$3" "$1" | tr -d ' '
+  }
+  for exe in PHONEIDX.EXE PHONEQRY.EXE; do
+    f="$work/zip/$exe"
+    test "$(pe_word "$f" 4 2)" = 332 && ok "zip: $exe is 32-bit (i386)" || fail "zip: $exe is not a 32-bit i386 program"
+    test "$(pe_word "$f" 12 4)" = 0 && ok "zip: $exe is stripped" || fail "zip: $exe has a symbol table"
+  done
+
+  # PHONEIDX.EXE from the ZIP under 32-bit Wine, in a prefix of its own
+  # (WINEARCH=win32: no 64-bit side at all) whose D: is the sample.
   if [ -x "$wine" ]; then
     sample_drive "$work/d-win"
-    export WINEPREFIX="$work/wine" WINEDEBUG=-all
+    export WINEPREFIX="$work/wine" WINEARCH=win32 WINEDEBUG=-all
     HOME="${HOME:-/root}" "$wine" wineboot --init >/dev/null 2>&1
     "${wine}server" -w 2>/dev/null  # the new prefix is finished once its server has gone
     ln -sfn "$work/d-win" "$WINEPREFIX/dosdevices/d:"
@@ -193,7 +251,7 @@ EOF
     test "$out" = "PHONE.IDX is current: 7 records." && ok "zip: PHONEQRY.EXE calls it current" ||
       fail "zip: PHONEQRY.EXE verify said '$out'"
     "${wine}server" -k 2>/dev/null
-    unset WINEPREFIX
+    unset WINEPREFIX WINEARCH
   else
     fail "no Wine to run PHONEIDX.EXE"
   fi
