@@ -40,7 +40,9 @@ if(NM)
     if(line MATCHES "^ +U (.+)$")
       set(sym ${CMAKE_MATCH_1})
       # Sanitizer builds add their own hooks; they are not part of the core.
-      if(NOT sym MATCHES "^phoneidx::" AND NOT sym MATCHES "^(memcpy|memmove|memset|strlen)$"
+      # Position-independent code on 32-bit ARM names the linker's own
+      # _GLOBAL_OFFSET_TABLE_, which no library provides.
+      if(NOT sym MATCHES "^phoneidx::" AND NOT sym MATCHES "^(memcpy|memmove|memset|strlen|_GLOBAL_OFFSET_TABLE_)$"
          AND NOT sym MATCHES "^__(asan|ubsan|sanitizer)_")
         string(APPEND failures "the core calls ${sym}\n")
       endif()
