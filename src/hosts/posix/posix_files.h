@@ -21,7 +21,10 @@ enum class FileAccess { kReadWrite, kReadOnly };
 
 class PosixFiles : public Files {
  public:
-  // kReadOnly: for tools that only look; files are opened for reading and
+  // Existing files are opened for reading either way. kReadWrite (the run):
+  // one that may only be read is refused as DOS's open for reading and
+  // writing would refuse it, and PHONE.IDX can be created. kReadOnly: for
+  // tools that only look; nothing is refused for being read-only and
   // nothing can be created.
   explicit PosixFiles(FileAccess access);
 

@@ -16,8 +16,10 @@ struct HostFile {
 
 class Win32Files : public Files {
  public:
-  // kReadOnly: for tools that only look; files are opened for reading and
-  // nothing can be created.
+  // Existing files are opened for reading either way. kReadWrite (the run):
+  // one with the read-only attribute is refused as DOS's open for reading
+  // and writing would refuse it, and PHONE.IDX can be created. kReadOnly:
+  // for tools that only look; nothing can be created.
   enum Access { kReadWrite, kReadOnly };
   explicit Win32Files(Access access = kReadWrite);
 
