@@ -2,6 +2,7 @@
 // emulator's screen.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -327,6 +328,82 @@ TEST(Console, HangUpAtThePromptTakesNoAnswer) {
       EXPECT_EQ(s.Row(7), kAsk + "c:\\bbs^C");
       EXPECT_TRUE(s.ModesRestored()) << s.Settings();
     }
+  }
+}
+
+// Busy loops on every processor while this lives: a race's narrow window
+// opens wide when the program and the closing side lose their processors at
+// random, as on a loaded machine.
+class BusyLoops {
+ public:
+  BusyLoops() {
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    for (long k = 0; k < (n > 0 ? n : 2); ++k) {
+      pid_t pid = fork();
+      if (pid == 0)
+        for (volatile unsigned long spin = 0;; spin = spin + 1) {
+        }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~BusyLoops() {
+    for (pid_t pid : pids_) kill(pid, SIGKILL);
+    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+  BusyLoops(const BusyLoops&) = delete;
+  BusyLoops& operator=(const BusyLoops&) = delete;
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// The same hang-up before Enter, however it meets the keys: the kernel wakes
+// the program's read (the end of the keyboard) before it sends SIGHUP, and a
+// shell that gets the SIGHUP passes it on later still, so the signal may come
+// once the prompt has been left. Every round must end as a break: 255, no
+// "Runtime error" line, no file opened.
+TEST(Console, HangUpRacingTheKeysAlwaysEndsAsABreak) {
+  struct Case {
+    const char* what;
+    std::string shell;  // runs the program, "$0"; empty: a job of a shell
+    std::string keys;   // sent just before the hang-up
+    bool close_terminal;  // else kill -HUP
+  } cases[] = {
+      {"the terminal closes while keys arrive", "exec \"$0\"", "abcdefghijklmnopqrstuvwxyz0123456789", true},
+      {"the terminal closes inside an escape sequence", "exec \"$0\"", "ab\x1b[1", true},
+      {"SIGHUP inside an escape sequence", "exec \"$0\"", "ab\x1b[1", false},
+      {"the keyboard ends inside an escape sequence, SIGHUP ignored", "trap '' HUP; exec \"$0\"", "ab\x1b[1", true},
+      {"the terminal closes and the shell passes its SIGHUP on", "", "abcdefghijklmnopqrstuvwxyz0123456789", true},
+  };
+  const int kRounds = 60;  // with the load below, enough that a lost race shows in every run
+  BusyLoops load;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int failed = 0;
+    std::string first;
+    for (int round = 1; round <= kRounds; ++round) {
+      Bbs bbs;
+      Session s;
+      if (c.shell.empty()) {
+        s.Start(kProgram, {}, {{"PHONEIDX_DRIVE_C", bbs.dir.path()}}, "", Session::As::kForegroundJob);
+      } else {
+        s.Start("/bin/sh", {"-c", c.shell, kProgram}, {{"PHONEIDX_DRIVE_C", bbs.dir.path()}});
+      }
+      ASSERT_TRUE(s.WaitForText("your ProBoard BBS:", 30000)) << s.ScreenText();
+      s.Send(c.keys);
+      if (c.close_terminal) {
+        s.HangUp();
+      } else {
+        kill(s.Pid(), SIGHUP);
+      }
+      const int status = s.WaitExit(30000);
+      const bool opened = test_run::Exists(bbs.home + "/PHONE.IDX");
+      if (status == 255 && s.Stdout().empty() && !opened) continue;
+      if (failed++ == 0)
+        first = "round " + std::to_string(round) + ": status " + std::to_string(status) + ", standard output \"" +
+                s.Stdout() + "\"" + (opened ? ", PHONE.IDX made" : "");
+    }
+    EXPECT_EQ(failed, 0) << "of " << kRounds << " rounds; the first: " << first;
   }
 }
 

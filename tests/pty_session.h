@@ -65,7 +65,7 @@ class Session {
   // parent that stays in the session (so that a stop signal really stops it:
   // the kernel ignores those in an orphaned group), in the foreground or in
   // the background (`&`). For a job, ProgramPid() is the program's and Pid()
-  // the parent's.
+  // the parent's; the parent passes a SIGHUP on to the job, as a shell does.
   enum class As { kAlone, kForegroundJob, kBackgroundJob };
   void Start(const std::string& program, const std::vector<std::string>& args,
              const std::map<std::string, std::string>& env, const std::string& cwd = "", As as = As::kAlone) {
@@ -92,6 +92,10 @@ class Session {
         pid_t job = fork();
         if (job < 0) _exit(126);
         if (job > 0) {
+          // As a login shell does at a hang-up: its own SIGHUP passed on to the job.
+          static pid_t the_job;
+          the_job = job;
+          signal(SIGHUP, [](int) { kill(the_job, SIGHUP); });
           int wstatus;
           while (waitpid(job, &wstatus, 0) != job) {
           }

@@ -76,7 +76,7 @@ void OnEnd(int sig) { EndBy(sig); }
 // A hang-up while the answer is typed: the answer never came. The run ends
 // as at a break (255, no file opened); elsewhere SIGHUP ends the program.
 void OnHangUp(int sig) {
-  if (TypingNow()) {
+  if (HangUpIsAtPrompt()) {
     g_break = 1;
     return;
   }

@@ -34,6 +34,7 @@ struct termios g_keys;   // while the answer is typed: raw
 volatile sig_atomic_t g_taken = 0;    // g_found holds the user's modes
 volatile sig_atomic_t g_applied = 0;  // the program's modes are set now
 volatile sig_atomic_t g_typing = 0;   // g_keys rather than g_run
+volatile sig_atomic_t g_gone = 0;     // the terminal went away while the answer was typed
 volatile sig_atomic_t g_redraw = 0;   // resumed: draw the current line again
 volatile sig_atomic_t g_resized = 0;
 
@@ -170,6 +171,10 @@ class Terminal final : public Console, private ByteSource {
       case DecodedKey::kGone:
         // A hang-up or the end of the keyboard: the answer was never given,
         // so nothing may run on the part typed. It ends as a break does.
+        // The kernel wakes the reader before it sends SIGHUP, and a shell
+        // passes its own SIGHUP on later still: that signal may come after
+        // the prompt is left, and is this same hang-up.
+        g_gone = 1;
         *break_mark_ = 1;
         return none;
       case DecodedKey::kInterrupted:
@@ -362,7 +367,7 @@ void ResumeTerminalNow() {
 
 void NoteTerminalResized() { g_resized = 1; }
 
-bool TypingNow() { return g_typing != 0; }
+bool HangUpIsAtPrompt() { return g_typing != 0 || g_gone != 0; }
 
 std::unique_ptr<Console> OpenTerminal(volatile sig_atomic_t* break_mark, bool quit_key_breaks, void (*before_modes)()) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

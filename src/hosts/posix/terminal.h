@@ -31,8 +31,9 @@ void LendTerminalNow();
 void ResumeTerminalNow();
 // The window's size changed: read it again before the next draw.
 void NoteTerminalResized();
-// True while the answer to the prompt is being typed.
-bool TypingNow();
+// True while the answer to the prompt is being typed, and from the moment
+// the terminal was found gone then: a SIGHUP now is the prompt's hang-up.
+bool HangUpIsAtPrompt();
 
 }  // namespace phoneidx
 
