@@ -535,13 +535,16 @@ TEST(Console, InTheBackgroundTheTerminalIsLeftAlone) {
 TEST(Console, StopAndFgInABash) {
   Bbs bbs;
   TempDir work;
-  // Wide enough that the command line, with the program's full path, is not wrapped.
-  test_tmux::Session t("env -i PATH=/usr/bin:/bin TERM=xterm PS1='$ ' bash --norc --noprofile -i", 200);
+  // fg echoes the command line, which must fit on one row: the program is
+  // started by a short link, wherever the build lies.
+  const std::string program = work / "p";
+  ASSERT_EQ(symlink(kProgram, program.c_str()), 0);
+  test_tmux::Session t("env -i PATH=/usr/bin:/bin TERM=xterm PS1='$ ' bash --norc --noprofile -i");
   ASSERT_TRUE(t.WaitForText("$", 10000)) << t.Screen();  // trailing blanks are not captured
   t.Literal("echo $$ > " + work / "bash.pid; clear");
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor([&] { return test_run::Exists(work / "bash.pid") && t.Screen().find("clear") == std::string::npos; }));
-  t.Literal("PHONEIDX_DRIVE_C=" + bbs.dir.path() + " " + kProgram);
+  t.Literal("PHONEIDX_DRIVE_C=" + bbs.dir.path() + " " + program);
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitForText("your ProBoard BBS:", 10000)) << t.Screen();
   t.Literal("c:\\bb");
@@ -552,7 +555,7 @@ TEST(Console, StopAndFgInABash) {
   t.Literal("fg");
   t.Keys("Enter");
   // fg echoes the command, and the program draws its line below it.
-  ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find(std::string(kProgram) + "\n" + kAsk + "c:\\bb\n") != std::string::npos; }))
+  ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find(program + "\n" + kAsk + "c:\\bb\n") != std::string::npos; }))
       << t.Screen();
   t.Literal("x");
   t.Keys("BSpace");

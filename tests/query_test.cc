@@ -63,8 +63,6 @@ Result Query(const std::vector<std::string>& args, const std::map<std::string, s
   Options options;
   options.args = args;
   options.env = env;
-  // Wine reads the arguments as the locale's text, as a Windows console would.
-  if (test_target::UnderWine()) options.env["LANG"] = "C.UTF-8";
   Result r = test_target::Run(kQuery, options);
   bool csv = false;
   for (const std::string& a : args) csv = csv || a == "--csv";
@@ -476,15 +474,9 @@ TEST(Query, VerifyTellsAnIndexBeingWrittenOnWindows) {
   bbs_fixture::WriteFile(bbs.home + "/PHONE.IDX", Bytes(3, 0));
   const std::string ready = bbs.dir.path() + "/READY", release = bbs.dir.path() + "/RELEASE";
   test_run::Options options;
-  options.args = {helper, test_target::ForProgram(bbs.home + "/PHONE.IDX"), test_target::ForProgram(ready),
+  options.args = {test_target::ForProgram(bbs.home + "/PHONE.IDX"), test_target::ForProgram(ready),
                   test_target::ForProgram(release)};
-  std::thread holder([&] {
-    for (const char* name : {"HOME", "WINEPREFIX", "WINESERVER", "PATH", "XDG_RUNTIME_DIR"})
-      if (const char* value = std::getenv(name)) options.env[name] = value;
-    options.env["WINEDEBUG"] = "-all";
-    options.seconds = 120;
-    test_run::Run(test_target::Wine(), options);
-  });
+  std::thread holder([&] { test_target::RunUnderWine(helper, options); });
   for (int tenth = 0; tenth < 900 && !test_run::Exists(ready); ++tenth) usleep(100000);
   const bool held = test_run::Exists(ready);
   Result r = Query({"verify", bbs.home});

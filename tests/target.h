@@ -41,23 +41,37 @@ inline std::string Wine() {
   return wine ? wine : "/usr/bin/wine";
 }
 
-// Sets up Wine's prefix before the first run (so that its messages are not
-// taken for the program's) and keeps one wineserver for all runs.
+// The suite's own Wine prefix, made by its wine_prefix test (under a lock,
+// once): never the user's. A run with none named, or not yet made, stops
+// here, before Wine could make or change one.
 inline void PrepareWine() {
   static bool prepared = false;
   if (prepared) return;
-  const std::string wine = Wine();
-  std::system(("WINEDEBUG=-all '" + wine + "' wineboot --init >/dev/null 2>&1; WINEDEBUG=-all '" + wine +
-               "server' -p >/dev/null 2>&1")
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (prefix == nullptr || *prefix == '\0' || !test_run::Exists(std::string(prefix) + "/.phoneidx-made")) {
+    std::fprintf(stderr, "The Wine tests run in the prefix that the suite's wine_prefix test makes; run them by ctest "
+                         "(WINEPREFIX is %s)\n", prefix ? prefix : "not set");
+    std::exit(1);
+  }
+  // One wineserver for all runs, that stays, and its session started here:
+  // the services the first program of a session starts would otherwise hold
+  // that program's output open for as long as the server lives.
+  const std::string wine = test_run::Quote(Wine());
+  std::system(("export WINEDEBUG=-all; " + wine + "server -p >/dev/null 2>&1; " + wine +
+               " wineboot --init >/dev/null 2>&1")
                   .c_str());
   prepared = true;
 }
 
 // `windows_program` (a host path) under Wine, with arguments as given.
+// Wine maps host file names through the locale's character set (the C
+// locale's cannot hold a folder name that is not ASCII), and reads the
+// arguments as the locale's text, as a Windows console would.
 inline test_run::Result RunUnderWine(const std::string& windows_program, test_run::Options options) {
   options.args.insert(options.args.begin(), windows_program);
   for (const char* name : {"HOME", "WINEPREFIX", "WINEARCH", "WINESERVER", "PATH", "XDG_RUNTIME_DIR"})
     if (const char* value = std::getenv(name)) options.env[name] = value;
+  options.env.insert({"LANG", "C.UTF-8"});
   options.env["WINEDEBUG"] = "-all";
   options.seconds = 120;
   PrepareWine();

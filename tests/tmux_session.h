@@ -11,13 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "run_program.h"
+
 namespace test_tmux {
 
-inline std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test_run::Quote;
 
 class Session {
  public:

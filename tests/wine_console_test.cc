@@ -28,13 +28,14 @@ using test_tmux::Session;
 const std::string kAsk = "your ProBoard BBS: ";
 
 // The shell command that starts a Windows program under Wine with only the
-// variables given.
+// variables given (`env` last, so that its own LANG wins). Wine needs a
+// UTF-8 locale to map a host folder name that is not ASCII.
 std::string WineRun(const std::string& program_and_args, const std::string& env = "") {
   std::string keep;
   for (const char* name : {"HOME", "WINEPREFIX", "WINEARCH", "PATH"})
     if (const char* value = std::getenv(name)) keep += std::string(name) + "=" + Quote(value) + " ";
-  return "cd /tmp && env -i " + keep + "WINEDEBUG=-all " + env + " " + Quote(std::getenv("PHONEIDX_TEST_WINE")) + " " +
-         program_and_args;
+  return "cd /tmp && env -i " + keep + "WINEDEBUG=-all LANG=C.UTF-8 " + env + " " +
+         Quote(std::getenv("PHONEIDX_TEST_WINE")) + " " + program_and_args;
 }
 
 // The same for phoneidx.exe, or another program built beside it.

@@ -27,9 +27,14 @@ expected=$work/ref/PB/PHONE.IDX
 old=$work/old.idx
 head -c 40 "$expected" >"$old"  # an earlier, different index
 
-# Host paths of the examples, and where they are here.
+# Host paths of the examples, and where they are here. The programs that
+# they name in /usr/bin are links in a short folder of the test's, so that
+# their command lines stand as a sysop's would, wherever the build lies.
+bin=$work/usr-bin
+mkdir -p "$bin"
+ln -s "$build/phoneidx" "$bin/phoneidx" && ln -s "$contrib/phoneidx-nightly" "$bin/phoneidx-nightly"
 localize() {
-  sed -e "s|/srv/dosc|$work/c|g" -e "s|/usr/bin/phoneidx-nightly|$contrib/phoneidx-nightly|g" -e "s|/usr/bin/|$build/|g" "$1"
+  sed -e "s|/srv/dosc|$work/c|g" -e "s|/usr/bin/|$bin/|g" "$1"
 }
 # A logger that keeps what the system log would get, with the tag it has.
 mkdir -p "$work/bin"
@@ -37,7 +42,7 @@ printf '%s\n' '#!/bin/sh' '[ "$1" = -t ] || exit 2' \
   "while IFS= read -r line; do printf '%s: %s\\n' \"\$2\" \"\$line\"; done >>\"$work/syslog\"" >"$work/bin/logger"
 chmod +x "$work/bin/logger"
 # As cron runs a job: from /, with cron's own PATH and little else.
-job_path=$work/bin:$build:/usr/bin:/bin
+job_path=$work/bin:$bin:/usr/bin:/bin
 long_users() {  # a USERS.BBS long enough that a run can be caught in its middle
   for i in 1 2 3 4 5 6 7 8 9 10; do cat "$work/c/PB/MSGBASE/USERS.BBS"; done >"$work/users"
   for i in 1 2 3 4 5 6 7 8 9 10; do cat "$work/users"; done >"$work/c/PB/MSGBASE/USERS.BBS"
@@ -198,16 +203,14 @@ else
   echo "note: no DOS build or DOSBox named, NIGHTIDX.BAT is not tried"
 fi
 
-# NIGHTIDX.CMD under Wine's cmd, in a prefix of its own. Wine keeps C: for
+# NIGHTIDX.CMD under Wine's cmd, in the suite's prefix (PHONEIDX_TEST_WINE_PREFIX,
+# made by its wine_prefix test) or one of its own. Wine keeps C: for
 # itself, so the BBS is on drive P: there (CONFIG.PRO says P:\PB\MSGBASE\).
 # The failing run stops before PHONE.IDX is created (USERS.BBS missing): its
 # exit code must come through and PHONE.IDX stay the last good one.
 if [ -n "$windows_exe" ] && [ -x "$wine" ]; then
-  export WINEPREFIX="$work/wine" WINEDEBUG=-all
-  HOME="${HOME:-/root}" "$wine" wineboot --init >/dev/null 2>&1
-  # The new prefix is finished only once its first wine server has gone:
-  # a program started before that may find it half made.
-  "${wine}server" -w 2>/dev/null
+  export WINEPREFIX="${PHONEIDX_TEST_WINE_PREFIX:-$work/wine}" WINEDEBUG=-all LANG=C.UTF-8
+  [ -n "${PHONEIDX_TEST_WINE_PREFIX:-}" ] || sh "$source_dir/tests/wine_prefix.sh" "$wine" "$WINEPREFIX"
   win_run() {  # good | fail
     make_drive "$work/p" P && mkdir -p "$work/p/BIN"
     cp "$windows_exe" "$work/p/BIN/PHONEIDX.EXE"
@@ -226,6 +229,7 @@ if [ -n "$windows_exe" ] && [ -x "$wine" ]; then
   test $status = 2 && cmp -s "$old" "$work/p/PB/PHONE.IDX" && grep -q "Runtime error 002 at 0002:0001" "$work/cmdout.txt" &&
     ok "NIGHTIDX.CMD: a failed run exits with 2, shows why and keeps the last good PHONE.IDX" ||
     fail "NIGHTIDX.CMD: a failed run exited with $status: $(cat "$work/cmdout.txt")"
+  rm -f "$WINEPREFIX/dosdevices/p:"
   "${wine}server" -k 2>/dev/null
   unset WINEPREFIX
 else

@@ -235,13 +235,13 @@ EOF
     test "$(pe_word "$f" 12 4)" = 0 && ok "zip: $exe is stripped" || fail "zip: $exe has a symbol table"
   done
 
-  # PHONEIDX.EXE from the ZIP under 32-bit Wine, in a prefix of its own
-  # (WINEARCH=win32: no 64-bit side at all) whose D: is the sample.
+  # PHONEIDX.EXE from the ZIP under 32-bit Wine (WINEARCH=win32: no 64-bit
+  # side at all), in the suite's 32-bit prefix (PHONEIDX_TEST_WINE_PREFIX,
+  # made by its wine32_prefix test) or one of its own, whose D: is the sample.
   if [ -x "$wine" ]; then
     sample_drive "$work/d-win"
-    export WINEPREFIX="$work/wine" WINEARCH=win32 WINEDEBUG=-all
-    HOME="${HOME:-/root}" "$wine" wineboot --init >/dev/null 2>&1
-    "${wine}server" -w 2>/dev/null  # the new prefix is finished once its server has gone
+    export WINEPREFIX="${PHONEIDX_TEST_WINE_PREFIX:-$work/wine}" WINEARCH=win32 WINEDEBUG=-all LANG=C.UTF-8
+    [ -n "${PHONEIDX_TEST_WINE_PREFIX:-}" ] || sh "$(dirname "$0")/../wine_prefix.sh" "$wine" "$WINEPREFIX" win32
     ln -sfn "$work/d-win" "$WINEPREFIX/dosdevices/d:"
     out=$(cd "$work/zip" && "$wine" PHONEIDX.EXE 'D:\BBS' </dev/null 2>/dev/null)
     status=$?
@@ -250,6 +250,7 @@ EOF
     out=$(cd "$work/zip" && "$wine" PHONEQRY.EXE verify 'D:\BBS' </dev/null 2>/dev/null | tr -d '\r')
     test "$out" = "PHONE.IDX is current: 7 records." && ok "zip: PHONEQRY.EXE calls it current" ||
       fail "zip: PHONEQRY.EXE verify said '$out'"
+    rm -f "$WINEPREFIX/dosdevices/d:"
     "${wine}server" -k 2>/dev/null
     unset WINEPREFIX WINEARCH
   else
