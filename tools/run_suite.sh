@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 sh tools/install_packages.sh
 
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
-# Wine keeps its prefix under HOME.
+# Some tools want a HOME; the Wine tests keep their prefixes in build/wine.
 : "${HOME:=/root}"
 export HOME WINEDEBUG=-all
 # As root the fault tests mount file systems, and must not skip.
