@@ -113,10 +113,9 @@ TEST(Console, PromptEditingKeys) {
     EXPECT_EQ(s.Row(6), "No ProBoard environnement variable found. Please type the complete path of");
     EXPECT_TRUE(s.WaitFor([&] { return s.InRawMode(); }));
     s.Send(c.keys);
-    // A lone Esc is told from a key's sequence by a short wait, as a user's
-    // next key would come later.
-    s.WaitQuiet();
-    EXPECT_EQ(s.Row(7), Trimmed(kAsk + c.shown));
+    // Enter only once the keys are shown: a lone Esc is told from a key's
+    // sequence by a short wait, as a user's next key would come later.
+    EXPECT_TRUE(s.WaitFor([&] { return s.Row(7) == Trimmed(kAsk + c.shown); })) << s.Row(7);
     s.Send("\r");
     EXPECT_EQ(s.WaitExit(), c.status);
     EXPECT_EQ(s.Row(7), Trimmed(kAsk + c.shown));
@@ -251,10 +250,12 @@ TEST(Console, CtrlSDoesNotHoldBackABreak) {
   Session s;
   s.Start(kProgram, {bbs.home}, {});
   ASSERT_TRUE(s.WaitForText("/3000000"));
-  s.Send("\x13");
-  usleep(200000);
+  // The newline after it shows when the terminal has taken the Ctrl-S: a
+  // whole line is then waiting to be read.
+  s.Send("\x13\n");
+  ASSERT_TRUE(s.WaitFor([&] { return s.InputQueued() > 0; }));
   kill(s.Pid(), SIGINT);
-  ASSERT_EQ(s.WaitExit(3000), 255);  // held back, it would never end
+  ASSERT_EQ(s.WaitExit(), 255);  // held back, it would never end
   const std::string row = s.Row(6);
   EXPECT_EQ(row.substr(row.size() - 10), "/3000000^C") << row;
   EXPECT_TRUE(s.ModesRestored()) << s.Settings();
@@ -389,14 +390,14 @@ TEST(Console, HangUpRacingTheKeysAlwaysEndsAsABreak) {
       } else {
         s.Start("/bin/sh", {"-c", c.shell, kProgram}, {{"PHONEIDX_DRIVE_C", bbs.dir.path()}});
       }
-      ASSERT_TRUE(s.WaitForText("your ProBoard BBS:", 30000)) << s.ScreenText();
+      ASSERT_TRUE(s.WaitForText("your ProBoard BBS:")) << s.ScreenText();
       s.Send(c.keys);
       if (c.close_terminal) {
         s.HangUp();
       } else {
         kill(s.Pid(), SIGHUP);
       }
-      const int status = s.WaitExit(30000);
+      const int status = s.WaitExit();
       const bool opened = test_run::Exists(bbs.home + "/PHONE.IDX");
       if (status == 255 && s.Stdout().empty() && !opened) continue;
       if (failed++ == 0)
@@ -540,18 +541,18 @@ TEST(Console, StopAndFgInABash) {
   const std::string program = work / "p";
   ASSERT_EQ(symlink(kProgram, program.c_str()), 0);
   test_tmux::Session t("env -i PATH=/usr/bin:/bin TERM=xterm PS1='$ ' bash --norc --noprofile -i");
-  ASSERT_TRUE(t.WaitForText("$", 10000)) << t.Screen();  // trailing blanks are not captured
+  ASSERT_TRUE(t.WaitForText("$")) << t.Screen();  // trailing blanks are not captured
   t.Literal("echo $$ > " + work / "bash.pid; clear");
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor([&] { return test_run::Exists(work / "bash.pid") && t.Screen().find("clear") == std::string::npos; }));
   t.Literal("PHONEIDX_DRIVE_C=" + bbs.dir.path() + " " + program);
   t.Keys("Enter");
-  ASSERT_TRUE(t.WaitForText("your ProBoard BBS:", 10000)) << t.Screen();
+  ASSERT_TRUE(t.WaitForText("your ProBoard BBS:")) << t.Screen();
   t.Literal("c:\\bb");
-  ASSERT_TRUE(t.WaitForText(kAsk + "c:\\bb", 10000)) << t.Screen();
+  ASSERT_TRUE(t.WaitForText(kAsk + "c:\\bb")) << t.Screen();
   const std::string bash_pid = Trimmed(ReadFile(work / "bash.pid").substr(0, ReadFile(work / "bash.pid").find('\n')));
   ASSERT_EQ(std::system(("pkill -TSTP -P " + bash_pid).c_str()), 0);
-  ASSERT_TRUE(t.WaitForText("Stopped", 10000)) << t.Screen();
+  ASSERT_TRUE(t.WaitForText("Stopped")) << t.Screen();
   t.Literal("fg");
   t.Keys("Enter");
   // fg echoes the command, and the program draws its line below it.
@@ -561,7 +562,7 @@ TEST(Console, StopAndFgInABash) {
   t.Keys("BSpace");
   t.Literal("s");
   t.Keys("Enter");
-  ASSERT_TRUE(t.WaitForText("Done", 10000)) << t.Screen();
+  ASSERT_TRUE(t.WaitForText("Done")) << t.Screen();
   EXPECT_NE(t.Screen().find(kAsk + "c:\\bbs\nProcessing user 3/3\nDone\n"), std::string::npos) << t.Screen();
   EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), ExpectedIndex(kUsers));
 }

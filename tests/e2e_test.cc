@@ -47,6 +47,17 @@ const std::string kPrompt =
     "No ProBoard environnement variable found. Please type the complete path of\r\n"
     "your ProBoard BBS: \r\n";
 
+// Waits until PHONE.IDX holds at least `bytes`, so that the run is known to
+// be writing it.
+bool WaitForIndex(const std::string& index, size_t bytes) {
+  for (int k = 0; k < 60000; ++k) {
+    struct stat st;
+    if (stat(index.c_str(), &st) == 0 && static_cast<size_t>(st.st_size) >= bytes) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
 Result RunWith(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
   Options options;
   options.args = args;
@@ -457,7 +468,7 @@ TEST(IndexRun, ClosedStandardStreamsNeverReachTheBbsFiles) {
       if (path == kBreak) {
         const std::string index = bbs.home + "/PHONE.IDX";
         options.while_running = [index](pid_t pid) {
-          for (int k = 0; k < 2000 && ReadFile(index).size() < 1000; ++k) usleep(1000);
+          EXPECT_TRUE(WaitForIndex(index, 1000));
           kill(pid, SIGINT);
         };
       }
@@ -627,10 +638,20 @@ std::string LongUserFile(const Bbs& bbs, long empty) {
   return ExpectedIndex(kUsers) + std::string(static_cast<size_t>(12 * empty), '\xFF');
 }
 
+// True once `pid` is stopped, or gone.
+bool Stopped(pid_t pid) {
+  std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::string all((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+  const size_t paren = all.rfind(')');
+  return paren == std::string::npos || paren + 2 >= all.size() || all[paren + 2] == 'T';
+}
+
 // Stops or continues a run: the process started and every process whose
 // command line names `home` (under Wine the program runs as a process of
-// its own, apart from the one started).
+// its own, apart from the one started). A stop returns once they are
+// stopped, so that no write is under way.
 void SignalRun(pid_t pid, const std::string& home, int sig) {
+  std::vector<pid_t> signalled = {pid};
   kill(pid, sig);
   const std::string marker = test_target::ForProgram(home);
   DIR* proc = opendir("/proc");
@@ -640,20 +661,14 @@ void SignalRun(pid_t pid, const std::string& home, int sig) {
     if (other <= 0 || other == pid) continue;
     std::ifstream cmdline(std::string("/proc/") + entry->d_name + "/cmdline");
     const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    if (text.find(marker) != std::string::npos) kill(other, sig);
+    if (text.find(marker) == std::string::npos) continue;
+    kill(other, sig);
+    signalled.push_back(other);
   }
   closedir(proc);
-}
-
-// Waits until PHONE.IDX holds at least `bytes`, so that the run is known to
-// be writing it.
-bool WaitForIndex(const std::string& index, size_t bytes) {
-  for (int k = 0; k < 60000; ++k) {
-    struct stat st;
-    if (stat(index.c_str(), &st) == 0 && static_cast<size_t>(st.st_size) >= bytes) return true;
-    usleep(1000);
-  }
-  return false;
+  if (sig != SIGSTOP) return;
+  for (pid_t p : signalled)
+    for (int k = 0; k < 30000 && !Stopped(p); ++k) usleep(1000);
 }
 
 // A second run while one writes PHONE.IDX (here stopped in the middle of
@@ -671,7 +686,6 @@ TEST(IndexRun, ASecondRunWhileOneWritesIsRefusedAndChangesNothing) {
   first.while_running = [&](pid_t pid) {
     ASSERT_TRUE(WaitForIndex(index, 1000));
     SignalRun(pid, bbs.home, SIGSTOP);
-    usleep(100000);  // a write under way is done
     during = ReadFile(index);
     second = RunWith({bbs.home});
     after_second = ReadFile(index);

@@ -254,7 +254,7 @@ TEST(Faults, NoDescriptorLeft) {
 }
 
 void WaitForIndexBytes(const std::string& path, off_t bytes) {
-  for (int k = 0; k < 2000; ++k) {
+  for (int k = 0; k < 30000; ++k) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && st.st_size >= bytes) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -143,7 +143,7 @@ class Session {
   }
 
   // Feeds the emulator until `done` holds or `ms` pass; true if it held.
-  bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+  bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
     long long until = NowMs() + ms;
     while (!done()) {
       if (NowMs() > until) return false;
@@ -151,25 +151,12 @@ class Session {
     }
     return true;
   }
-  bool WaitForText(const std::string& text, int ms = 10000) {
+  bool WaitForText(const std::string& text, int ms = 30000) {
     return WaitFor([&] { return ScreenText().find(text) != std::string::npos; }, ms);
-  }
-  // Waits until the program has written nothing for `quiet_ms`.
-  void WaitQuiet(int quiet_ms = 200, int ms = 10000) {
-    long long until = NowMs() + ms;
-    size_t seen = terminal_bytes_;
-    long long since = NowMs();
-    while (NowMs() < until && NowMs() - since < quiet_ms) {
-      Pump(20);
-      if (terminal_bytes_ != seen) {
-        seen = terminal_bytes_;
-        since = NowMs();
-      }
-    }
   }
   // Waits for the exit and drains the last output; the exit status, or
   // 128 + the signal, or -1 on a time-out.
-  int WaitExit(int ms = 20000) {
+  int WaitExit(int ms = 60000) {
     if (!WaitFor([&] { return exited_; }, ms)) return -1;
     Pump(0);
     return status_;

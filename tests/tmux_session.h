@@ -49,7 +49,7 @@ class Session {
     if (at == std::string::npos) return "";
     return screen.substr(at, screen.find('\n', at) - at);
   }
-  bool WaitForText(const std::string& text, int ms = 30000) const {
+  bool WaitForText(const std::string& text, int ms = 60000) const {
     for (int waited = 0; waited < ms; waited += 50) {
       if (Screen().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -57,7 +57,7 @@ class Session {
     return false;
   }
   template <typename Done>
-  bool WaitFor(Done done, int ms = 10000) const {
+  bool WaitFor(Done done, int ms = 30000) const {
     for (int waited = 0; waited < ms; waited += 50) {
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 #include <string>
 
@@ -78,28 +76,35 @@ TEST_F(WineConsole, CtrlCInTheLoop) {
 }
 
 TEST_F(WineConsole, PromptAndItsKeys) {
+  // Keys sent by one call of tmux send-keys, and the answer shown after them:
+  // the next keys go once it shows, as a user's would come after a look at
+  // the screen (a lone Esc is told from a key's sequence by a short wait).
+  struct Step {
+    std::string keys;
+    std::string shown;
+  };
   struct Case {
     const char* what;
-    std::vector<std::string> keys;  // tmux send-keys arguments, one call each
-    std::string shown;
+    std::vector<Step> steps;
   } cases[] = {
-      {"Backspace", {"-l 'C:\\BBX'", "BSpace", "-l S"}, "C:\\BBS"},
-      {"Esc erases the line", {"-l junk", "Escape", "-l ok"}, "ok"},
-      {"Ctrl-A erases, Ctrl-F puts back", {"-l abc", "C-a", "C-f"}, "abc"},
-      {"Ctrl-S erases, Ctrl-D puts back one", {"-l abc", "C-s C-s C-d"}, "ab"},
-      {"Ctrl-C and cursor keys are ignored", {"-l ab", "C-c Left Up F1", "-l c"}, "abc"},
-      {"126 keys at most", {"-l " + std::string(130, 'x')}, std::string(126, 'x')},
+      {"Backspace", {{"-l 'C:\\BBX'", "C:\\BBX"}, {"BSpace", "C:\\BB"}, {"-l S", "C:\\BBS"}}},
+      {"Esc erases the line", {{"-l junk", "junk"}, {"Escape", ""}, {"-l ok", "ok"}}},
+      {"Ctrl-A erases, Ctrl-F puts back", {{"-l abc", "abc"}, {"C-a", ""}, {"C-f", "abc"}}},
+      {"Ctrl-S erases, Ctrl-D puts back one", {{"-l abc", "abc"}, {"C-s C-s C-d", "ab"}}},
+      {"Ctrl-C and cursor keys are ignored", {{"-l ab", "ab"}, {"C-c Left Up F1", "ab"}, {"-l c", "abc"}}},
+      {"126 keys at most", {{"-l " + std::string(130, 'x'), std::string(126, 'x')}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Session s(WineCommand(""));
     ASSERT_TRUE(s.WaitForText("your ProBoard BBS:")) << s.Screen();
-    for (const std::string& keys : c.keys) {
-      s.Keys(keys);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::string want;
+    for (const Step& step : c.steps) {
+      s.Keys(step.keys);
+      want = kAsk + step.shown;
+      want.erase(want.find_last_not_of(' ') + 1);  // rows are captured without trailing blanks
+      ASSERT_TRUE(s.WaitFor([&] { return s.Row(7) + s.Row(8) == want; })) << step.keys << "\n" << s.Screen();
     }
-    const std::string want = kAsk + c.shown;
-    EXPECT_TRUE(s.WaitForText(want.size() > 80 ? want.substr(80) : want, 5000)) << s.Screen();
     s.Keys("Enter");
     EXPECT_EQ(s.WaitExit(), 3) << s.Screen();  // no such folder
     std::string rows = s.Row(7) + (want.size() > 80 ? s.Row(8) : "");
@@ -138,13 +143,15 @@ TEST_F(WineConsole, ModesPutBackAndTypeaheadDropped) {
     const char* what;
     bool with_home;
     long records;  // sparse zero records after the fixture's
-    std::vector<std::string> keys;  // after the prompt or the counter shows
+    // After the prompt or the counter shows: tmux send-keys arguments, and
+    // what the screen shows once they are taken ("": nothing to see).
+    std::vector<std::pair<std::string, std::string>> keys;
     int status;
   } cases[] = {
       {"Done", true, 0, {}, 0},
-      {"a failed step after the prompt", false, 0, {"-l 'Z:\\nothere'", "Enter"}, 3},
+      {"a failed step after the prompt", false, 0, {{"-l 'Z:\\nothere'", "Z:\\nothere"}, {"Enter", ""}}, 3},
       {"Done after the prompt, keys typed during the run", false, 2000000,
-       {"-l 'HOME'", "Enter", "-l typed", "Enter"}, 0},
+       {{"-l 'HOME'", "HOME"}, {"Enter", "Processing user"}, {"-l typed", ""}, {"Enter", ""}}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,15 +172,16 @@ TEST_F(WineConsole, ModesPutBackAndTypeaheadDropped) {
         << "echo got[!LEFT!]\r\n";
     Session s(WineRun("cmd /v:on /c " + Quote(dir + "\\t.cmd")));
     ASSERT_TRUE(s.WaitForText(c.with_home ? "Writing PHONE.IDX" : "your ProBoard BBS:")) << s.Screen();
-    for (const std::string& keys : c.keys) {
-      std::string k = keys;
-      size_t at = k.find("HOME");
-      if (at != std::string::npos) k.replace(at, 4, home);
-      if (k == "-l typed") {
-        ASSERT_TRUE(s.WaitForText("Processing user")) << s.Screen();
+    for (const auto& step : c.keys) {
+      std::string keys = step.first, shown = step.second;
+      for (std::string* text : {&keys, &shown}) {
+        size_t at = text->find("HOME");
+        if (at != std::string::npos) text->replace(at, 4, home);
       }
-      s.Keys(k);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      s.Keys(keys);
+      if (!shown.empty()) {
+        ASSERT_TRUE(s.WaitForText(shown)) << s.Screen();
+      }
     }
     ASSERT_TRUE(s.WaitForText("left:", 60000)) << s.Screen();
     s.Keys("Enter");
