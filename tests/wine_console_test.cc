@@ -161,11 +161,18 @@ TEST_F(WineConsole, ModesPutBackAndTypeaheadDropped) {
     }
     const std::string home = test_target::ForProgram(bbs.home);
     const std::string dir = test_target::ForProgram(bbs.dir.path());
-    const std::string probe_exe = "\"" + test_target::ForProgram(probe) + "\"";
+    // cmd reads its batch in the console's code page: the programs are
+    // copied beside it, so that the batch names them in ASCII wherever the
+    // build lies.
+    for (const std::string& program : {probe, exe}) {
+      std::ifstream from(program, std::ios::binary);
+      std::ofstream(bbs.dir.path() + program.substr(program.find_last_of('/')), std::ios::binary) << from.rdbuf();
+    }
+    const std::string probe_exe = "\"" + dir + "\\console_mode.exe\"";
     std::ofstream(bbs.dir.path() + "/t.cmd")
         << "@echo off\r\n"
         << probe_exe << " > \"" << dir << "\\before.txt\"\r\n"
-        << "\"" << test_target::ForProgram(exe) << "\"" << (c.with_home ? " " + home : "") << "\r\n"
+        << "\"" << dir << "\\phoneidx.exe\"" << (c.with_home ? " " + home : "") << "\r\n"
         << "echo rc=!ERRORLEVEL!\r\n"
         << probe_exe << " > \"" << dir << "\\after.txt\"\r\n"
         << "set /p LEFT=left: \r\n"
