@@ -47,17 +47,6 @@ const std::string kPrompt =
     "No ProBoard environnement variable found. Please type the complete path of\r\n"
     "your ProBoard BBS: \r\n";
 
-// Waits until PHONE.IDX holds at least `bytes`, so that the run is known to
-// be writing it.
-bool WaitForIndex(const std::string& index, size_t bytes) {
-  for (int k = 0; k < 60000; ++k) {
-    struct stat st;
-    if (stat(index.c_str(), &st) == 0 && static_cast<size_t>(st.st_size) >= bytes) return true;
-    usleep(1000);
-  }
-  return false;
-}
-
 Result RunWith(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
   Options options;
   options.args = args;
@@ -468,7 +457,7 @@ TEST(IndexRun, ClosedStandardStreamsNeverReachTheBbsFiles) {
       if (path == kBreak) {
         const std::string index = bbs.home + "/PHONE.IDX";
         options.while_running = [index](pid_t pid) {
-          EXPECT_TRUE(WaitForIndex(index, 1000));
+          EXPECT_TRUE(test_run::WaitForSize(index, 1000));
           kill(pid, SIGINT);
         };
       }
@@ -638,14 +627,6 @@ std::string LongUserFile(const Bbs& bbs, long empty) {
   return ExpectedIndex(kUsers) + std::string(static_cast<size_t>(12 * empty), '\xFF');
 }
 
-// True once `pid` is stopped, or gone.
-bool Stopped(pid_t pid) {
-  std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
-  const std::string all((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
-  const size_t paren = all.rfind(')');
-  return paren == std::string::npos || paren + 2 >= all.size() || all[paren + 2] == 'T';
-}
-
 // Stops or continues a run: the process started and every process whose
 // command line names `home` (under Wine the program runs as a process of
 // its own, apart from the one started). A stop returns once they are
@@ -667,8 +648,10 @@ void SignalRun(pid_t pid, const std::string& home, int sig) {
   }
   closedir(proc);
   if (sig != SIGSTOP) return;
-  for (pid_t p : signalled)
-    for (int k = 0; k < 30000 && !Stopped(p); ++k) usleep(1000);
+  for (pid_t p : signalled) {
+    const std::string alive = "/proc/" + std::to_string(p);
+    for (int k = 0; k < 30000 && !test_run::IsStopped(p) && Exists(alive); ++k) usleep(1000);
+  }
 }
 
 // A second run while one writes PHONE.IDX (here stopped in the middle of
@@ -684,7 +667,7 @@ TEST(IndexRun, ASecondRunWhileOneWritesIsRefusedAndChangesNothing) {
   first.args = {bbs.home};
   first.seconds = 300;
   first.while_running = [&](pid_t pid) {
-    ASSERT_TRUE(WaitForIndex(index, 1000));
+    ASSERT_TRUE(test_run::WaitForSize(index, 1000));
     SignalRun(pid, bbs.home, SIGSTOP);
     during = ReadFile(index);
     second = RunWith({bbs.home});
@@ -860,7 +843,7 @@ TEST(IndexRun, ABbsHoldingTheUserFileDenyingWritesDoesNotStopTheRun) {
   first.args = {bbs.home};
   first.seconds = 300;
   first.while_running = [&](pid_t pid) {
-    ASSERT_TRUE(WaitForIndex(bbs.home + "/PHONE.IDX", 1000));
+    ASSERT_TRUE(test_run::WaitForSize(bbs.home + "/PHONE.IDX", 1000));
     SignalRun(pid, bbs.home, SIGSTOP);
     Options options;
     options.args = {ForProgram(bbs.home + "/MSGBASE/USERS.BBS")};

@@ -253,21 +253,12 @@ TEST(Faults, NoDescriptorLeft) {
   EXPECT_EQ(ReadFile(bbs.home + "/PHONE.IDX"), std::string(3, 3));
 }
 
-void WaitForIndexBytes(const std::string& path, off_t bytes) {
-  for (int k = 0; k < 30000; ++k) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && st.st_size >= bytes) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ADD_FAILURE() << "the run did not get going";
-}
-
 TEST(Faults, UserFileGrowsDuringTheRun) {
   const long records = 300000;
   ZeroRecords bbs(records);
   Options options;
   options.while_running = [&](pid_t) {
-    WaitForIndexBytes(bbs.home + "/PHONE.IDX", 4 + 12 * 1000);
+    EXPECT_TRUE(test_run::WaitForSize(bbs.home + "/PHONE.IDX", 4 + 12 * 1000)) << "the run did not get going";
     truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), (records + 500) * 1016);
   };
   Result r = RunOn(bbs.home, options);
@@ -284,7 +275,7 @@ TEST(Faults, UserFileCutShortDuringTheRun) {
   ZeroRecords bbs(records);
   Options options;
   options.while_running = [&](pid_t) {
-    WaitForIndexBytes(bbs.home + "/PHONE.IDX", 4 + 12 * 2000);
+    EXPECT_TRUE(test_run::WaitForSize(bbs.home + "/PHONE.IDX", 4 + 12 * 2000)) << "the run did not get going";
     truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), 1000 * 1016);
   };
   Result r = RunOn(bbs.home, options);
@@ -306,7 +297,7 @@ TEST(Faults, HugeUserFiles) {
     ASSERT_EQ(truncate((bbs.home + "/MSGBASE/USERS.BBS").c_str(), off_t{5} << 30), 0);
     Options options;
     options.while_running = [&](pid_t pid) {
-      WaitForIndexBytes(bbs.home + "/PHONE.IDX", 4 + 12 * 1000);
+      EXPECT_TRUE(test_run::WaitForSize(bbs.home + "/PHONE.IDX", 4 + 12 * 1000)) << "the run did not get going";
       kill(pid, SIGINT);
     };
     Result r = RunOn(bbs.home, options);

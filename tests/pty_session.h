@@ -193,12 +193,7 @@ class Session {
     return pid_;
   }
   // True once the program is stopped (job control).
-  bool Stopped(pid_t pid) const {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    size_t paren = all.rfind(')');
-    return paren != std::string::npos && paren + 2 < all.size() && all[paren + 2] == 'T';
-  }
+  bool Stopped(pid_t pid) const { return test_run::IsStopped(pid); }
   // Output of others on the terminal (a shell's "Stopped" line and its
   // prompt), as the program's own output would reach the screen.
   void WriteAsOthers(const std::string& text) { (void)!write(slave_, text.data(), text.size()); }

@@ -450,9 +450,7 @@ TEST(Query, VerifyTellsARunInTheMiddle) {
   run.args = {bbs.home};
   run.seconds = 120;
   run.while_running = [&](pid_t pid) {
-    struct stat st;
-    for (int k = 0; k < 60000 && (stat((bbs.home + "/PHONE.IDX").c_str(), &st) != 0 || st.st_size < 1000); ++k)
-      usleep(1000);
+    test_run::WaitForSize(bbs.home + "/PHONE.IDX", 1000);  // the verdicts below tell if it never began
     kill(pid, SIGSTOP);
     during = Query({"verify", bbs.home});
     kill(pid, SIGCONT);

@@ -165,6 +165,25 @@ inline bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// Waits up to a minute until the file at `path` holds at least `bytes`: a
+// run is then known to be writing it.
+inline bool WaitForSize(const std::string& path, off_t bytes) {
+  for (int k = 0; k < 60000; ++k) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && st.st_size >= bytes) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+// True while process `pid` is stopped (job control, SIGSTOP).
+inline bool IsStopped(pid_t pid) {
+  std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::string all((std::istreambuf_iterator<char>(stat_file)), std::istreambuf_iterator<char>());
+  const size_t paren = all.rfind(')');
+  return paren != std::string::npos && paren + 2 < all.size() && all[paren + 2] == 'T';
+}
+
 // A folder under /tmp that everyone may enter, so that a run as an
 // unprivileged user reaches the fixture.
 class TempDir {
